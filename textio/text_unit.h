@@ -1,0 +1,103 @@
+// Numbered connections to sequential text files and the standard streams: the connection table,
+// records and their loading, held output and the moments it reaches the operating system,
+// positioning (rewind, backspace) and the end states of a connection.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace textio {
+
+inline constexpr int kEndOfRecordMark = 10;  // delivered by nextChar after a record's last byte
+inline constexpr int kEndOfFileMark = -1;    // in place of the end-of-record mark at the end
+
+inline constexpr int32_t kConsoleUnit = 6;      // standard output
+inline constexpr int32_t kInputUnit = 5;        // standard input
+inline constexpr int32_t kErrorUnit = 0;        // standard error
+inline constexpr int32_t kDefaultUnit = -1;     // 6 for writes, 5 for reads
+
+enum class Direction { Read, Write, ReadWrite };
+enum class EndState { NotAtEnd, AtEnd, PastEnd };
+enum class OpenStatus { Old, Unknown };
+
+// One connection. The current record is `record[0, recordLength)`; `position` is the index of
+// the next character. While the end state is not NotAtEnd, `position >= recordLength` holds, so
+// the inline fast path of nextChar never delivers a byte then.
+struct TextUnit {
+  int32_t number = 0;
+  std::string fileName;  // the file text exactly as given at open, padding included
+  int fd = -1;
+  Direction direction = Direction::ReadWrite;
+  EndState endState = EndState::NotAtEnd;
+  bool fileEnded = false;
+  bool cutPending = false;
+  bool unbuffered = false;
+  bool preconnected = false;
+
+  // Current record (read or write); grows from 2,000 characters by doubling.
+  unsigned char* record = nullptr;
+  size_t recordCapacity = 0;
+  size_t recordLength = 0;  // read: bytes of the record; write: furthest position written
+  size_t position = 0;      // next character (read) or next column (write)
+
+  // The connection's one 16,384-byte block: read-ahead bytes, or held output.
+  unsigned char* block = nullptr;
+  size_t blockStart = 0;   // read-ahead: first unconsumed byte
+  size_t blockLength = 0;  // read-ahead: bytes in the block; write: held bytes
+  bool blockHoldsOutput = false;
+
+  int64_t filePosition = 0;  // of the next byte to read or write, as the program sees it
+};
+
+// Opens connection `number` on the file named by `fileName` (trailing blanks dropped from the
+// path). Raises "File already opened in another unit" or the operating-system condition.
+void openConnection(int32_t number, const char* fileName, size_t fileNameLength,
+                    OpenStatus status);
+void closeConnection(int32_t number);
+void closeAllConnections();
+void rewindConnection(int32_t number);
+void backspaceConnection(int32_t number);
+
+// Finds the connection (-1 means 5), records it in the locus, checks its direction and, unless
+// it is at or past its end, loads its next record. Returns the connection; the statement may
+// have an outcome afterwards.
+TextUnit* startRead(int32_t number);
+// The end-of-file check of a statement whose item list is empty.
+void finishRead(TextUnit* unit, bool itemListEmpty);
+
+// Out-of-line part of nextChar: the end-of-record or end-of-file mark, or the next record.
+int nextCharAtRecordEnd(TextUnit& unit);
+
+// The next character code 0..255, kEndOfRecordMark after the record's last byte, or
+// kEndOfFileMark.
+inline int nextChar(TextUnit& unit) {
+  if (unit.position < unit.recordLength) return unit.record[unit.position++];
+  return nextCharAtRecordEnd(unit);
+}
+
+// Finds the connection (-1 means 6), records it in the locus, checks its direction and starts
+// an empty record.
+TextUnit* startWrite(int32_t number);
+// Out-of-line part of reserveInRecord: grows the record or raises the record-length condition.
+// Returns nullptr when a condition came back to the statement.
+char* reserveInRecordSlow(TextUnit& unit, size_t count);
+// Room for `count` characters at the position; the position moves past them and the furthest
+// position written follows it. Skipped columns (after an X) hold blanks.
+inline char* reserveInRecord(TextUnit& unit, size_t count) {
+  size_t end = unit.position + count;
+  if (end <= unit.recordCapacity && unit.position <= unit.recordLength) {
+    char* room = reinterpret_cast<char*>(unit.record) + unit.position;
+    unit.position = end;
+    if (end > unit.recordLength) unit.recordLength = end;
+    return room;
+  }
+  return reserveInRecordSlow(unit, count);
+}
+// Passes the record and one line feed on; applies the cut and the end state.
+void finishWrite(TextUnit& unit);
+
+// The connection of that number, or nullptr.
+TextUnit* findConnection(int32_t number);
+
+}  // namespace textio
