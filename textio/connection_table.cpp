@@ -208,10 +208,10 @@ void closeAllConnections() {
   // A report prints the error number the failure left; closing must not change it.
   int saved = errno;
   bool complete = true;
-  // Nothing to close before the first statement; the standard streams are not brought in
-  // just to be closed again (memory may be exhausted).
-  table.started = true;
   while (table.count > 0) complete = closeAt(table.count - 1) && complete;
+  // The table is as before the first statement: a later statement would find the standard
+  // streams connected afresh.
+  table.started = false;
   if (complete) errno = saved;
 }
 

@@ -54,6 +54,8 @@ struct TextUnit {
 // path). Raises "File already opened in another unit" or the operating-system condition.
 void openConnection(int32_t number, const char* fileName, size_t fileNameLength, OpenStatus status);
 void closeConnection(int32_t number);
+// Closes every connection, the standard streams' included (their descriptors stay open); the
+// table is then as before the first statement. errno is kept unless a close fails.
 void closeAllConnections();
 void rewindConnection(int32_t number);
 void backspaceConnection(int32_t number);
