@@ -1,9 +1,9 @@
 // Multi-precision unsigned integers in 64-bit limbs for the exact REAL conversions, the table of
 // powers of five they scale by, and the taking of decimal digits off an exact quotient.
 //
-// Every quantity of both conversions stays below 2^170 (the largest is ten times the scale of the
-// smallest subnormal, 10 * 2^151 * 4), so four limbs leave room; the exhaustive checks run every
-// 32-bit value through them.
+// Every quantity of both conversions stays below 2^160: the largest is ten times the remainder or
+// the interval end over the scale 2^151 of the smallest subnormal (the remainder is below ten
+// times its scale), so three limbs leave room; the exhaustive checks run every 32-bit value.
 #pragma once
 
 #include <bit>
@@ -11,7 +11,7 @@
 
 namespace textio {
 
-inline constexpr int kExactLimbs = 4;
+inline constexpr int kExactLimbs = 3;
 
 struct ExactInteger {
   uint64_t limb[kExactLimbs] = {};  // least significant first
