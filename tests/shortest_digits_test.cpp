@@ -77,10 +77,11 @@ TEST(FreeRealText, BoundaryIntervals) {
 }
 
 // The generator of the powers of five against repeated multiplication in base 10^9.
-TEST(PowersOfFive, TableMatchesRecomputation) {
-  for (int k = 0; k <= kMaxPowerOfFive; ++k) {
-    unsigned __int128 entry = (static_cast<unsigned __int128>(kPowersOfFive.entry[k].high) << 64) |
-                              kPowersOfFive.entry[k].low;
+TEST(ExactPowersOfFive, TableMatchesRecomputation) {
+  for (int k = 0; k <= kMaxExactPowerOfFive; ++k) {
+    unsigned __int128 entry =
+        (static_cast<unsigned __int128>(kExactPowersOfFive.entry[k].high) << 64) |
+        kExactPowersOfFive.entry[k].low;
     EXPECT_EQ(reference::toDecimal(entry), reference::powerOfFiveDecimal(k)) << k;
   }
 }

@@ -17,28 +17,28 @@ struct ExactInteger {
   uint64_t limb[kExactLimbs] = {};  // least significant first
 };
 
-// 5^0 .. 5^kMaxPowerOfFive in two limbs each (5^55 < 2^128). The conversions need up to 5^46:
+// 5^0 .. 5^kMaxExactPowerOfFive in two limbs each (5^55 < 2^128). The conversions need up to 5^46:
 // the decimal exponents of 32-bit values run from -45 to 38, one more for the scaling estimate.
-inline constexpr int kMaxPowerOfFive = 55;
+inline constexpr int kMaxExactPowerOfFive = 55;
 
-struct PowerOfFive {
+struct ExactPowerOfFive {
   uint64_t low;
   uint64_t high;
 };
 
 // The table generator: each entry is five times the one before, carried into the high limb.
-constexpr auto makePowersOfFive() {
+constexpr auto makeExactPowersOfFive() {
   struct Table {
-    PowerOfFive entry[kMaxPowerOfFive + 1];
+    ExactPowerOfFive entry[kMaxExactPowerOfFive + 1];
   } table{};
   unsigned __int128 value = 1;
-  for (int k = 0; k <= kMaxPowerOfFive; ++k) {
+  for (int k = 0; k <= kMaxExactPowerOfFive; ++k) {
     table.entry[k] = {static_cast<uint64_t>(value), static_cast<uint64_t>(value >> 64)};
     value *= 5;
   }
   return table;
 }
-inline constexpr auto kPowersOfFive = makePowersOfFive();
+inline constexpr auto kExactPowersOfFive = makeExactPowersOfFive();
 
 inline ExactInteger exactFrom(uint64_t value) {
   ExactInteger result;
@@ -112,16 +112,16 @@ inline void addProduct(ExactInteger& result, const ExactInteger& a, uint64_t fac
   }
 }
 
-// a * 5^k for 0 <= k <= kMaxPowerOfFive.
+// a * 5^k for 0 <= k <= kMaxExactPowerOfFive.
 inline void multiplyPowerOfFive(ExactInteger& a, int k) {
-  const PowerOfFive& p = kPowersOfFive.entry[k];
+  const ExactPowerOfFive& p = kExactPowersOfFive.entry[k];
   ExactInteger result;
   addProduct(result, a, p.low, 0);
   if (p.high != 0) addProduct(result, a, p.high, 1);
   a = result;
 }
 
-// a * 10^k for 0 <= k <= kMaxPowerOfFive.
+// a * 10^k for 0 <= k <= kMaxExactPowerOfFive.
 inline void multiplyPowerOfTen(ExactInteger& a, int k) {
   multiplyPowerOfFive(a, k);
   shiftLeft(a, k);
