@@ -147,7 +147,7 @@ inline DigitsAndExponent midpointAbove(uint32_t bits) {
   int64_t exponent = -149;
   if (field != 0) {
     significand |= 0x800000;
-    exponent = -150 + field;
+    exponent = -150 + static_cast<int64_t>(field);
   }
   return exactDyadic(2 * significand + 1, exponent - 1);
 }
