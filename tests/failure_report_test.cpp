@@ -4,6 +4,7 @@
 #include "textio/failure_report.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -167,6 +168,21 @@ TEST(ExitStatuses, NormalStopPrintsNothingAndWritesHeldConsoleOutput) {
   });
   EXPECT_EQ(run.status, kExitNormal);
   EXPECT_EQ(run.out, " Reading data...\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(ExitStatuses, NormalStopIgnoresOutputThatCannotBeWritten) {
+  ChildRun run = runInChild([] {
+    int full = open("/dev/full", O_WRONLY);
+    if (full < 0) _exit(kBodyReturned);
+    dup2(full, 1);
+    closeAllConnections();
+    beginStatement(kSource, 99, false, false);
+    writeConsoleRecord("lost");
+    endStatement();
+    normalStop();
+  });
+  EXPECT_EQ(run.status, kExitNormal);
   EXPECT_EQ(run.err, "");
 }
 

@@ -20,7 +20,6 @@ namespace {
 // A longer path is taken as a name that does not exist.
 constexpr size_t kPathLimit = 4095;
 constexpr mode_t kCreationMode = 0666;  // less the umask
-constexpr char kMemoryFailure[] = "Memory allocation failed";
 
 struct ConnectionTable {
   TextUnit** units = nullptr;
@@ -33,7 +32,7 @@ ConnectionTable table;
 
 TextUnit* newUnit(int32_t number, int fd) {
   TextUnit* unit = new (std::nothrow) TextUnit;
-  if (unit == nullptr) systemFailure(kMemoryFailure);
+  if (unit == nullptr) systemFailure(kMemoryAllocationFailed);
   unit->number = number;
   unit->fd = fd;
   unit->unbuffered = isatty(fd) == 1;
@@ -44,7 +43,7 @@ void enterUnit(TextUnit* unit) {
   if (table.count == table.capacity) {
     size_t capacity = table.capacity == 0 ? 8 : table.capacity * 2;
     void* grown = realloc(table.units, capacity * sizeof(TextUnit*));
-    if (grown == nullptr) systemFailure(kMemoryFailure);
+    if (grown == nullptr) systemFailure(kMemoryAllocationFailed);
     table.units = static_cast<TextUnit**>(grown);
     table.capacity = capacity;
   }

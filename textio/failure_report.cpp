@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "textio/text_unit.h"
+#include "textio/unit_buffers.h"
 
 namespace textio {
 
@@ -74,18 +75,10 @@ const char* defaultText(ConditionKind kind) {
   return "Unknown condition";
 }
 
-// Each piece goes to descriptor 2 as it is produced; a partial write is continued, an
-// interrupted one retried, and any other failure leaves nothing better to do than go on.
+// Each piece goes to descriptor 2 as it is produced. A write that fails leaves nothing better
+// to do than go on with the report.
 void putError(const char* text, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(2, text, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text += written;
-    length -= static_cast<size_t>(written);
-  }
+  writeToDescriptor(2, reinterpret_cast<const unsigned char*>(text), length);
 }
 
 void putError(const char* text) { putError(text, strlen(text)); }

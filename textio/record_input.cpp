@@ -47,6 +47,7 @@ bool loadRecord(TextUnit& unit) {
     return false;
   }
   ensureBlock(unit);
+  ensureRecordCapacity(unit, 0);
   for (;;) {
     if (unit.blockStart == unit.blockLength) {
       ssize_t got = fillBlock(unit);

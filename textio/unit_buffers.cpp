@@ -14,7 +14,6 @@ namespace textio {
 namespace {
 
 constexpr size_t kInitialRecordCapacity = 2000;
-constexpr char kMemoryFailure[] = "Memory allocation failed";
 
 }  // namespace
 
@@ -28,7 +27,7 @@ void ensureRecordCapacity(TextUnit& unit, size_t length) {
   }
   // One byte beyond the capacity stays free for the line feed of a record being written.
   void* grown = realloc(unit.record, capacity + 1);
-  if (grown == nullptr) systemFailure(kMemoryFailure);
+  if (grown == nullptr) systemFailure(kMemoryAllocationFailed);
   unit.record = static_cast<unsigned char*>(grown);
   unit.recordCapacity = capacity;
 }
@@ -36,7 +35,7 @@ void ensureRecordCapacity(TextUnit& unit, size_t length) {
 void ensureBlock(TextUnit& unit) {
   if (unit.block != nullptr) return;
   unit.block = static_cast<unsigned char*>(malloc(kBlockBytes));
-  if (unit.block == nullptr) systemFailure(kMemoryFailure);
+  if (unit.block == nullptr) systemFailure(kMemoryAllocationFailed);
 }
 
 size_t writeToDescriptor(int fd, const unsigned char* data, size_t length) {

@@ -10,7 +10,7 @@ PixelGrid obtainPixelGrid() {
   // calloc leaves unset samples at 0 without touching the pages, and leaves ENOMEM for the
   // report when the block cannot be had.
   void* block = calloc(static_cast<size_t>(kGridSide) * kGridSide, sizeof(float));
-  if (block == nullptr) textio::systemFailure("Memory allocation failed");
+  if (block == nullptr) textio::systemFailure(textio::kMemoryAllocationFailed);
   return PixelGrid{static_cast<float*>(block)};
 }
 
