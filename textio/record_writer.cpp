@@ -99,6 +99,17 @@ void renderIntegerField(char* field, size_t width, int32_t value) {
   renderIntegerText(field + (width - length), length, value);
 }
 
+// Iw; out of line, so that the free-format path that writes the rows stays small.
+[[gnu::noinline]] void writeIntegerField(int32_t value) {
+  const FieldDescriptor* descriptor = nextDataDescriptor(ItemKind::Integer);
+  if (descriptor == nullptr) return;
+  size_t width = static_cast<size_t>(descriptor->w);
+  char* field = reserveField(width);
+  if (field == nullptr) return;
+  renderIntegerField(field, width, value);
+  applyControlDescriptors();
+}
+
 }  // namespace
 
 void beginWrite(int32_t connection, const char* editFormat) {
@@ -132,19 +143,10 @@ void writeCharacter(const char* text, size_t length) {
 
 void writeInteger(int32_t value) {
   if (statement.unit == nullptr) return;
-  if (statement.freeFormat) {
-    size_t length = integerTextLength(value);
-    char* room = reserveFreeItem(ItemKind::Integer, length);
-    if (room != nullptr) renderIntegerText(room, length, value);
-    return;
-  }
-  const FieldDescriptor* descriptor = nextDataDescriptor(ItemKind::Integer);
-  if (descriptor == nullptr) return;
-  size_t width = static_cast<size_t>(descriptor->w);
-  char* field = reserveField(width);
-  if (field == nullptr) return;
-  renderIntegerField(field, width, value);
-  applyControlDescriptors();
+  if (!statement.freeFormat) return writeIntegerField(value);
+  size_t length = integerTextLength(value);
+  char* room = reserveFreeItem(ItemKind::Integer, length);
+  if (room != nullptr) renderIntegerText(room, length, value);
 }
 
 void writeReal(float value) {
