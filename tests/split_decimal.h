@@ -30,7 +30,8 @@ inline DecimalText splitDecimal(std::string_view text) {
       negativeExponent = text[at++] == '-';
     int64_t exponent = 0;
     for (; at < text.size() && isDecimalDigit(text[at]); ++at) {
-      if (exponent < kExponentSaturation) exponent = exponent * 10 + (text[at] - '0');
+      exponent = exponent > kExponentSaturation / 10 ? kExponentSaturation + 1
+                                                     : exponent * 10 + (text[at] - '0');
     }
     if (exponent > kExponentSaturation) exponent = kExponentSaturation;
     number.exponent = negativeExponent ? -exponent : exponent;
