@@ -57,6 +57,9 @@ bool statementHasOutcome();
 // OperatingSystem).
 void raiseCondition(ConditionKind kind, const char* text = nullptr);
 
+// The text of every systemFailure: a memory request of the layer or the tool that cannot be met.
+inline constexpr char kMemoryAllocationFailed[] = "Memory allocation failed";
+
 [[noreturn]] void runtimeFailure(const char* text);
 [[noreturn]] void systemFailure(const char* text);
 [[noreturn]] void internalFailure(const char* text);

@@ -12,10 +12,10 @@ namespace textio {
 inline constexpr int kEndOfRecordMark = 10;  // delivered by nextChar after a record's last byte
 inline constexpr int kEndOfFileMark = -1;    // in place of the end-of-record mark at the end
 
-inline constexpr int32_t kConsoleUnit = 6;      // standard output
-inline constexpr int32_t kInputUnit = 5;        // standard input
-inline constexpr int32_t kErrorUnit = 0;        // standard error
-inline constexpr int32_t kDefaultUnit = -1;     // 6 for writes, 5 for reads
+inline constexpr int32_t kConsoleUnit = 6;   // standard output
+inline constexpr int32_t kInputUnit = 5;     // standard input
+inline constexpr int32_t kErrorUnit = 0;     // standard error
+inline constexpr int32_t kDefaultUnit = -1;  // 6 for writes, 5 for reads
 
 enum class Direction { Read, Write, ReadWrite };
 enum class EndState { NotAtEnd, AtEnd, PastEnd };
@@ -52,19 +52,28 @@ struct TextUnit {
 
 // Opens connection `number` on the file named by `fileName` (trailing blanks dropped from the
 // path). Raises "File already opened in another unit" or the operating-system condition.
-void openConnection(int32_t number, const char* fileName, size_t fileNameLength,
-                    OpenStatus status);
+void openConnection(int32_t number, const char* fileName, size_t fileNameLength, OpenStatus status);
 void closeConnection(int32_t number);
+// Closes every connection, the standard streams' included (their descriptors stay open); the
+// table is then as before the first statement. errno is kept unless a close fails.
 void closeAllConnections();
 void rewindConnection(int32_t number);
 void backspaceConnection(int32_t number);
 
 // Finds the connection (-1 means 5), records it in the locus, checks its direction and, unless
 // it is at or past its end, loads its next record. Returns the connection; the statement may
-// have an outcome afterwards.
+// have an outcome afterwards. Returns nullptr only when the number is not connected and the
+// condition came back to the statement.
 TextUnit* startRead(int32_t number);
-// The end-of-file check of a statement whose item list is empty.
+// The end-of-file check of a statement whose item list is empty. Accepts nullptr.
 void finishRead(TextUnit* unit, bool itemListEmpty);
+
+// The end-state check before each item a read statement transfers: at end becomes past end
+// with the end-of-file condition; past end raises "Read past ENDFILE record". True when the
+// item may be transferred.
+bool beginItemTransfer(TextUnit& unit);
+// The reader met the end-of-file mark where it needed a character: past end, end of file.
+void meetEndOfFile(TextUnit& unit);
 
 // Out-of-line part of nextChar: the end-of-record or end-of-file mark, or the next record.
 int nextCharAtRecordEnd(TextUnit& unit);
@@ -77,7 +86,7 @@ inline int nextChar(TextUnit& unit) {
 }
 
 // Finds the connection (-1 means 6), records it in the locus, checks its direction and starts
-// an empty record.
+// an empty record. Returns nullptr when a condition came back to the statement.
 TextUnit* startWrite(int32_t number);
 // Out-of-line part of reserveInRecord: grows the record or raises the record-length condition.
 // Returns nullptr when a condition came back to the statement.

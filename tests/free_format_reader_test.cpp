@@ -1,0 +1,298 @@
+// Free-format read statements against scratch files: separators, null values, the slash,
+// character values, repeat counts, the records each statement consumes, and the conditions.
+#include <string>
+
+#include "tests/reader_fixture.h"
+
+namespace readertest {
+namespace {
+
+struct Case {
+  const char* input;
+  const char* items;
+  const char* values;
+  textio::StatementOutcome outcome = textio::kOutcomeCompleted;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.input << "\" into " << c.items; }
+
+class ReadCases : public ReaderTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ReadCases, StoresExactly) {
+  const Case& c = GetParam();
+  open(c.input);
+  Statement statement = read(c.items);
+  EXPECT_EQ(statement.values, c.values);
+  EXPECT_EQ(statement.outcome, c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Separators, ReadCases,
+    ::testing::Values(Case{"1,,3\n", "III", "1 - 3"}, Case{"1 2\n3\n", "III", "1 2 3"},
+                      Case{"1,\n2\n", "II", "1 2"}, Case{"1\t2\r3\r\n", "III", "1 2 3"},
+                      Case{"  1 ,2 , 3  ,\t4\n", "IIII", "1 2 3 4"},
+                      Case{"1 ,, 2\n", "III", "1 - 2"}, Case{",5\n", "II", "- 5"},
+                      Case{",,,\n", "III", "- - -"}, Case{"1,\n,2\n", "III", "1 - 2"},
+                      Case{"\n\n   \n\t\n7\n", "I", "7"}, Case{"abc,def\n", "CC", "[abc] [def]"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Slash, ReadCases,
+    ::testing::Values(Case{"1 / 3\n", "III", "1 - -"}, Case{"/ 1 2\n", "III", "- - -"},
+                      Case{"1,/,3\n", "III", "1 - -"}, Case{"1/2\n", "II", "1 -"},
+                      Case{"dir/img\n", "CC", "[dir] -"}, Case{"a,/\nb\n", "CC", "[a] -"},
+                      Case{"1 2/\n", "II", "1 2"}, Case{"'a/b'/c\n", "CC", "[a/b] -"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CharacterValues, ReadCases,
+    ::testing::Values(Case{"'a b'\n", "C", "[a b]"}, Case{"'it''s'\n", "C", "[it's]"},
+                      Case{"'ab\ncd'\n", "C", "[abcd]"}, Case{"'a\n\n'\n", "C", "[a]"},
+                      Case{"'ab'cd\n", "CC", "[ab] [cd]"}, Case{"\"x'y\"\n", "C", "[x'y]"},
+                      Case{"'x\"\"y'\n", "C", "[x\"\"y]"}, Case{"\"a\"\"b\"\n", "C", "[a\"b]"},
+                      Case{"12x\n", "C", "[12x]"}, Case{"12\n", "C", "[12]"},
+                      Case{"a'b c\n", "CC", "[a'b] [c]"},
+                      Case{"#pixsiz 0.25\n", "CC", "[#pixsiz] [0.25]"},
+                      Case{"'a,b c/d\te'\n", "C", "[a,b c/d\te]"}, Case{"'a'\n", "C", "[a]"},
+                      Case{"'a'\n'b'\n", "CC", "[a] [b]"}, Case{"'''a'''\n", "C", "['a']"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    RepeatCounts, ReadCases,
+    ::testing::Values(Case{"2*5\n", "II", "5 5"}, Case{"2*5 6\n", "III", "5 5 6"},
+                      Case{"3* 7\n", "IIII", "- - - 7"}, Case{"3*,7\n", "IIII", "- - - 7"},
+                      Case{"2*/ 7\n", "III", "- - -"}, Case{"3*1 4\n", "II", "1 1"},
+                      Case{"2*-5\n", "II", "-5 -5"}, Case{"2*+5\n", "RR", "5 5"},
+                      Case{"2*.5\n", "RR", "0.5 0.5"}, Case{"2*-.5\n", "RR", "-0.5 -0.5"},
+                      Case{"3*x\n", "C3CC", "[x] [x] [x]"}, Case{"2*'a b'\n", "CC", "[a b] [a b]"},
+                      Case{"2*abcdef\n", "C3C10", "[abc] [abcdef]"},
+                      Case{"2*\n5\n", "III", "- - 5"}, Case{"200000000*1\n", "II", "1 1"},
+                      Case{"01*4\n", "I", "4"}, Case{"2*\"q\"\n", "CC", "[q] [q]"},
+                      Case{"2*7,3\n", "III", "7 7 3"}, Case{"2*7,,3\n", "IIII", "7 7 - 3"},
+                      Case{"1 2*", "III", "1 - -"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NullValues, ReadCases,
+    ::testing::Values(Case{",1\n", "RR", "- 1"}, Case{"1,,2\n", "RRR", "1 - 2"},
+                      Case{"1, ,2\n", "RRR", "1 - 2"}, Case{"1,\n,2\n", "CCC", "[1] - [2]"},
+                      Case{"''\n", "C", "[]"}, Case{"'',x\n", "CC", "[] [x]"}));
+
+// A value of no characters is not a null value: it stores blanks over the whole item.
+TEST_F(ReaderTest, EmptyQuotedValueStoresBlanks) {
+  open("'' '#'\n");
+  std::vector<Item> items = itemsOf("C15C15");
+  EXPECT_EQ(readStatement(items, false), textio::kOutcomeCompleted);
+  EXPECT_EQ(items[0].characters, std::string(15, ' '));
+  EXPECT_EQ(items[1].characters, "#" + std::string(14, ' '));
+}
+
+TEST_F(ReaderTest, LongUndelimitedValueIsCutNotLeftOver) {
+  std::string word(70, 'w');
+  word[59] = 'x';
+  word[60] = 'y';
+  open(word + " next\n");
+  std::vector<Item> items = itemsOf("C60C60");
+  readStatement(items, false);
+  EXPECT_EQ(items[0].characters, word.substr(0, 60));
+  EXPECT_EQ(items[1].characters, "next" + std::string(56, ' '));
+}
+
+TEST_F(ReaderTest, BytesNulAnd255AreOrdinaryCharacters) {
+  open(std::string("a\0b\xff c\n", 8));
+  std::vector<Item> items = itemsOf("C5C5");
+  readStatement(items, false);
+  EXPECT_EQ(items[0].characters, std::string("a\0b\xff ", 5));
+  EXPECT_EQ(items[1].characters, "c    ");
+}
+
+// Values far beyond the standing 300 characters of the value text, and numbers read in place
+// from a record of 50 MB.
+TEST_F(ReaderTest, FiftyMegabyteTokens) {
+  constexpr size_t kTokenBytes = 50'000'000;
+  std::string big(kTokenBytes, 'a');
+  big[0] = 'b';
+  std::string zeros(kTokenBytes, '0');
+  open(big + "\n'" + big + "\n" + big + "'x\n" + zeros + "7\n" + zeros + "1.5\nnext\n");
+  std::vector<Item> items = itemsOf("C60");
+  readStatement(items, false);
+  EXPECT_EQ(items[0].characters, big.substr(0, 60));
+  items = itemsOf("C60C4");
+  readStatement(items, false);
+  EXPECT_EQ(items[0].characters, big.substr(0, 60));
+  EXPECT_EQ(items[1].characters, "x   ");
+  EXPECT_EQ(read("I").values, "7");
+  EXPECT_EQ(read("R").values, "1.5");
+  EXPECT_EQ(read("C").values, "[next]");
+}
+
+// Whatever byte the file is cut after, the tool's header scan reads end in an outcome, and
+// the end of the file comes in bounded time.
+TEST_F(ReaderTest, FileCutAnywhere) {
+  const std::string whole =
+      "P2\r\n# pixsiz 0.25\n# 'quoted\nvalue' 2*1e-3\n# date 1 2 3 4 5 6\n"
+      "3 2 255\n1 2.5 3\n-4 nan(1F) inf\n";
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    open(whole.substr(0, cut));
+    textio::StatementOutcome outcome = read("").outcome;
+    for (int scan = 0; scan < 20 && outcome != textio::kOutcomeEndOfFile; ++scan) {
+      outcome = read("C15C60R").outcome;
+    }
+    EXPECT_EQ(outcome, textio::kOutcomeEndOfFile) << "cut after " << cut;
+  }
+}
+
+// Where the next statement begins, after each kind of ending (offsets into the file).
+struct Consumed {
+  const char* input;
+  const char* items;
+  int64_t next;  // offset of the first record the next statement reads
+  textio::StatementOutcome outcome = textio::kOutcomeCompleted;
+};
+
+void PrintTo(const Consumed& c, std::ostream* os) {
+  *os << '"' << c.input << "\" into " << c.items;
+}
+
+class RecordsConsumed : public ReaderTest, public ::testing::WithParamInterface<Consumed> {};
+
+TEST_P(RecordsConsumed, NextStatementBeginsAfterThem) {
+  const Consumed& c = GetParam();
+  open(c.input);
+  EXPECT_EQ(read(c.items).outcome, c.outcome);
+  EXPECT_EQ(nextRecordOffset(), c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, RecordsConsumed,
+    ::testing::Values(
+        // Without items: exactly one record, whatever it holds.
+        Consumed{"P2\n1\n", "", 3}, Consumed{"\nP2\n", "", 1}, Consumed{"   \nP2\n", "", 4},
+        Consumed{"1 2 3\n4\n", "", 6},
+        // Completed: through the record of the last value's terminator, the rest discarded.
+        Consumed{"1 2 3 4\nnext\n", "III", 8}, Consumed{"1\n\n  \n2\n3 x\nnext\n", "III", 12},
+        Consumed{"1\n2\n", "II", 4}, Consumed{"1 2\r\nnext\n", "II", 5},
+        Consumed{"'ab\ncd' x\nnext\n", "C", 10}, Consumed{"1 /\n2\n", "III", 4},
+        Consumed{"1,\n,\nnext\n", "II", 5}, Consumed{"1,\n2\nnext\n", "II", 5},
+        Consumed{"2*5\nnext\n", "II", 4}, Consumed{"3*5\nnext\n", "II", 4}, Consumed{"5\n", "I", 2},
+        // A condition inside the record discards only its rest.
+        Consumed{"1e5x\nnext\n", "R", 5, textio::kOutcomeError},
+        Consumed{"1 #\nnext\n", "II", 4, textio::kOutcomeError},
+        Consumed{"2*5\nnext\n", "IR", 4, textio::kOutcomeError},
+        Consumed{"2147483648\nnext\n", "I", 11, textio::kOutcomeError},
+        // A condition raised by the end-of-record mark discards the whole next record as well.
+        Consumed{"1e\nskipped\nnext\n", "R", 11, textio::kOutcomeError},
+        Consumed{"1e5\nnext\n", "R", 4},
+        Consumed{"1 -\nskipped\nnext\n", "II", 12, textio::kOutcomeError},
+        Consumed{"in\nskipped\nnext\n", "R", 11, textio::kOutcomeError},
+        Consumed{"nan(1\nskipped\nnext\n", "R", 14, textio::kOutcomeError},
+        Consumed{"1.5+\nskipped\nnext\n", "R", 13, textio::kOutcomeError},
+        // The end-of-file mark that broke a value: discarding then meets the end of the file.
+        Consumed{"1e", "R", 2, textio::kOutcomeEndOfFile},
+        Consumed{"1 2", "III", 3, textio::kOutcomeEndOfFile}));
+
+TEST_F(ReaderTest, ValuesOfALastRecordWithoutLineFeedNeedNoCondition) {
+  open("1 2");
+  EXPECT_EQ(read("II").outcome, textio::kOutcomeCompleted);
+  // The record was ended by the end of the file: the next statement finds nothing.
+  EXPECT_EQ(read("").outcome, textio::kOutcomeEndOfFile);
+}
+
+TEST_F(ReaderTest, StatementWithoutItemsAtLastRecordWithoutLineFeed) {
+  open("P2\nlast");
+  EXPECT_EQ(read("").outcome, textio::kOutcomeCompleted);
+  EXPECT_EQ(read("").outcome, textio::kOutcomeEndOfFile);
+}
+
+TEST_F(ReaderTest, ValuesFromFollowingRecords) {
+  open("P2\n\n1\n\n2 3 4\n5\n");
+  EXPECT_EQ(read("").values, "");
+  EXPECT_EQ(read("III").values, "1 2 3");
+  EXPECT_EQ(read("I").values, "5");
+}
+
+struct EndOfFileCase {
+  const char* input;
+  const char* items;
+  const char* values;
+};
+
+class EndOfFile : public ReaderTest, public ::testing::WithParamInterface<EndOfFileCase> {};
+
+TEST_P(EndOfFile, ItemsKeepTheirValues) {
+  open(GetParam().input);
+  Statement statement = read(GetParam().items);
+  EXPECT_EQ(statement.outcome, textio::kOutcomeEndOfFile);
+  EXPECT_EQ(statement.values, GetParam().values);
+  // The connection is past its end: an item of the next statement is an error of its own.
+  EXPECT_EQ(read("I").outcome, textio::kOutcomeError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndOfFile,
+    ::testing::Values(EndOfFileCase{"", "I", "-"}, EndOfFileCase{"\n\n  \n", "RR", "- -"},
+                      EndOfFileCase{"1 2\n", "III", "1 2 -"}, EndOfFileCase{"1 2", "III", "1 2 -"},
+                      EndOfFileCase{"1,", "II", "1 -"}, EndOfFileCase{"'abc\n", "C", "-"},
+                      EndOfFileCase{"'abc", "C", "-"}, EndOfFileCase{"x 'ab\ncd", "CC", "[x] -"}));
+
+// Texts of the conditions, with their item numbers, from statements that asked for no outcome.
+struct Failure {
+  const char* input;
+  const char* items;
+  const char* message;
+};
+
+void PrintTo(const Failure& c, std::ostream* os) { *os << '"' << c.input << "\" into " << c.items; }
+
+class FailureTexts : public ReaderTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(FailureTexts, EndTheRunWithTheirText) {
+  const Failure& c = GetParam();
+  open(c.input);
+  EXPECT_EXIT(readOrFail(c.items), ::testing::ExitedWithCode(textio::kExitRuntimeFailure),
+              std::string(": ") + c.message + "\n$");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RepeatCountConditions, FailureTexts,
+    ::testing::Values(
+        Failure{"0*1\n", "I", "Zero repeat count in item 1 of list input"},
+        Failure{"1 00*x\n", "CC", "Zero repeat count in item 2 of list input"},
+        Failure{"200000001*1\n", "R", "Repeat count overflow in item 1 of list input"},
+        Failure{"3000000000*5\n", "I", "Repeat count overflow in item 1 of list input"},
+        Failure{"99999999999999999999999*5\n", "C",
+                "Repeat count overflow in item 1 of list input"},
+        Failure{"2*5\n", "IR", "Read type INTEGER where REAL was expected for item 2"},
+        Failure{"1 3*x\n", "CCCI", "Read type CHARACTER where INTEGER was expected for item 4"},
+        Failure{"2*1.5\n", "RI", "Read type REAL where INTEGER was expected for item 2"},
+        Failure{"2*1.5\n", "RC", "Read type REAL where CHARACTER was expected for item 2"}));
+
+INSTANTIATE_TEST_SUITE_P(EndOfFileTexts, FailureTexts,
+                         ::testing::Values(Failure{"", "I", "End of file"},
+                                           Failure{"1", "II", "End of file"},
+                                           Failure{"'ab\n", "C", "End of file"},
+                                           Failure{"P2", "", "End of file"}));
+
+TEST_F(ReaderTest, ReadPastEndText) {
+  open("");
+  EXPECT_EQ(read("I").outcome, textio::kOutcomeEndOfFile);
+  EXPECT_EXIT(readOrFail("I"), ::testing::ExitedWithCode(textio::kExitRuntimeFailure),
+              ": Read past ENDFILE record\n$");
+}
+
+// A condition stops the statement: the failing item and all after it keep their values, and
+// the items counted after it are not read.
+TEST_F(ReaderTest, ConditionStopsTheStatement) {
+  open("1 2 x 4 5\n6\n");
+  Statement statement = read("IIIII");
+  EXPECT_EQ(statement.outcome, textio::kOutcomeError);
+  EXPECT_EQ(statement.values, "1 2 - - -");
+  EXPECT_EQ(read("I").values, "6");
+}
+
+TEST_F(ReaderTest, ReaderStateDoesNotOutliveItsStatement) {
+  open("3*7\n'ab\ncd'\n2*x\n8\n");
+  EXPECT_EQ(read("I").values, "7");
+  EXPECT_EQ(read("C").values, "[abcd]");
+  EXPECT_EQ(read("C").values, "[x]");
+  EXPECT_EQ(read("I").values, "8");
+}
+
+}  // namespace
+}  // namespace readertest

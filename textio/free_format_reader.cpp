@@ -1,0 +1,196 @@
+// Free-format reading: the statement state, separators, null values, the slash, repeat counts
+// as they pass from item to item, and the records a read statement consumes.
+#include "textio/free_format_reader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "textio/character_input.h"
+#include "textio/failure_report.h"
+#include "textio/list_input.h"
+#include "textio/numeric_input.h"
+#include "textio/value_text.h"
+
+namespace textio {
+namespace {
+
+// One statement's state; nothing of it outlives the statement.
+struct FreeFormatReader {
+  CharacterSource source;
+  int32_t itemNumber = 0;
+  bool firstItem = false;
+  bool inputComplete = false;
+  int32_t repeatCount = 0;  // items still to receive the current value
+  ListValue current;
+  ValueText text;  // a character value's characters
+};
+
+FreeFormatReader reader;
+
+constexpr const char* kWrongTypeText = "Read type %s where %s was expected for item %d";
+
+const char* typeName(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Character:
+      return "CHARACTER";
+    case ValueKind::Integer:
+      return "INTEGER";
+    default:
+      return "REAL";
+  }
+}
+
+ValueKind kindOf(ItemType type) {
+  switch (type) {
+    case ItemType::Character:
+      return ValueKind::Character;
+    case ItemType::Integer:
+      return ValueKind::Integer;
+    default:
+      return ValueKind::Real;
+  }
+}
+
+// The separator before every value but the first: white space, or one comma with white space
+// around it; a slash instead ends the statement's input. Returns false after a slash.
+bool takeSeparator(FreeFormatReader& r) {
+  int c = takeNonBlank(r.source);
+  if (c == ',') {
+    c = takeNonBlank(r.source);
+  } else if (c == '/') {
+    r.inputComplete = true;
+    return false;
+  }
+  putBack(r.source, c);
+  return true;
+}
+
+void dropCurrentValue(FreeFormatReader& r) {
+  r.repeatCount = 0;
+  r.current = ListValue{};
+  if (r.text.length != 0) releaseValueText(r.text);
+}
+
+void storeCurrentValue(const FreeFormatReader& r, void* destination, size_t length) {
+  switch (r.current.kind) {
+    case ValueKind::Null:
+      return;
+    case ValueKind::Character: {
+      size_t count = r.text.length < length ? r.text.length : length;
+      std::memcpy(destination, r.text.bytes, count);
+      std::memset(static_cast<char*>(destination) + count, ' ', length - count);
+      return;
+    }
+    default:
+      std::memcpy(destination, &r.current.bits, sizeof r.current.bits);
+  }
+}
+
+// A later item of a repeat count: it reads no text and takes the value if its type suits.
+void storeRepeatedValue(FreeFormatReader& r, ItemType type, void* destination, size_t length) {
+  ValueKind wanted = kindOf(type);
+  if (r.current.kind != ValueKind::Null && r.current.kind != wanted) {
+    char text[128];
+    std::snprintf(text, sizeof text, kWrongTypeText, typeName(r.current.kind), typeName(wanted),
+                  static_cast<int>(r.itemNumber));
+    r.source.stopped = true;
+    raiseCondition(ConditionKind::ItemConversion, text);
+    return;
+  }
+  storeCurrentValue(r, destination, length);
+  if (--r.repeatCount == 0) dropCurrentValue(r);
+}
+
+// Reads one value by the item's type where a value should begin, and stores it.
+void readValue(FreeFormatReader& r, ItemType type, void* destination, size_t length) {
+  CharacterSource& source = r.source;
+  if (source.pending != kNoCharacter) {
+    // Only a mark waits here: the end of the file where the value should begin.
+    if (source.pending == kEndOfFileMark) raiseEndOfFile(source);
+    r.repeatCount = 0;
+    return;
+  }
+  const TextUnit& unit = *source.unit;
+  if (kCharacterClasses[unit.record[unit.position]] & kTerminator) {
+    r.repeatCount = 0;  // a null value; the character stays for the separator
+    return;
+  }
+  switch (type) {
+    case ItemType::Character:
+      r.current = readCharacterValue(source, r.text, r.itemNumber);
+      break;
+    case ItemType::Integer:
+      r.current = readIntegerValue(source, r.itemNumber);
+      break;
+    case ItemType::Real:
+      r.current = readRealValue(source, r.itemNumber);
+      break;
+  }
+  if (source.stopped) return;
+  r.repeatCount = r.current.repeatCount;
+  storeCurrentValue(r, destination, length);
+  if (--r.repeatCount == 0) dropCurrentValue(r);
+}
+
+}  // namespace
+
+void beginFreeFormatRead(TextUnit& unit) {
+  FreeFormatReader& r = reader;
+  r.source.unit = &unit;
+  r.source.pending = kNoCharacter;
+  r.source.stopped = statementHasOutcome();
+  r.itemNumber = 0;
+  r.firstItem = true;
+  r.inputComplete = false;
+  r.repeatCount = 0;
+  r.current = ListValue{};
+}
+
+void readItem(ItemType type, void* destination, size_t length) {
+  FreeFormatReader& r = reader;
+  CharacterSource& source = r.source;
+  if (!source.stopped && source.unit->endState != EndState::NotAtEnd) {
+    source.stopped = !beginItemTransfer(*source.unit);
+  }
+  ++r.itemNumber;
+  if (source.stopped) return;
+  if (r.firstItem) {
+    r.firstItem = false;
+    r.inputComplete = false;
+    // Empty records and records of blanks before the first value are consumed.
+    int c = takeNonBlank(source);
+    putBack(source, c);
+  } else {
+    if (r.inputComplete) return;
+    if (r.repeatCount > 0) {
+      storeRepeatedValue(r, type, destination, length);
+      return;
+    }
+    if (!takeSeparator(r)) return;
+  }
+  if (source.stopped) return;  // loading a record raised a condition
+  if (type == ItemType::Real && source.pending == kNoCharacter &&
+      readPlainReal(*source.unit, destination)) {
+    return;
+  }
+  readValue(r, type, destination, length);
+}
+
+void discardRecordRest() {
+  FreeFormatReader& r = reader;
+  CharacterSource& source = r.source;
+  dropCurrentValue(r);
+  if (source.unit == nullptr) return;
+  int c = source.pending;
+  source.pending = kNoCharacter;
+  // The put-back character first; then up to the mark after the record the reader stands in,
+  // which is the next record when a condition left the reader past its record's mark.
+  while (c != kEndOfRecordMark && c != kEndOfFileMark) {
+    TextUnit& unit = *source.unit;
+    if (unit.position < unit.recordLength) unit.position = unit.recordLength;
+    c = nextCharAtRecordEnd(unit);
+  }
+  source.unit = nullptr;
+}
+
+}  // namespace textio
