@@ -1,0 +1,113 @@
+// Throughput of the row writer: rows of 2,200 integers, each row one free-format write statement,
+// against std::to_chars into a plain buffer on the same values in the same run.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "textio/failure_report.h"
+#include "textio/record_writer.h"
+#include "textio/text_unit.h"
+
+namespace {
+
+using namespace textio;
+
+constexpr int32_t kUnit = 27;
+constexpr int kColumns = 2200;
+constexpr int kRowsPerIteration = 100;
+constexpr char kSink[] = "/dev/null";
+
+// Samples of a 16-bit image: mostly five digits, some shorter.
+std::vector<int32_t> sampleValues() {
+  std::mt19937 random(42);
+  std::vector<int32_t> values(kColumns * kRowsPerIteration);
+  for (int32_t& value : values) value = static_cast<int32_t>(random() % 65536);
+  return values;
+}
+
+std::vector<float> sampleReals() {
+  std::mt19937 random(43);
+  std::uniform_real_distribution<float> sample(0.0f, 65535.0f);
+  std::vector<float> values(kColumns * kRowsPerIteration);
+  for (float& value : values) value = sample(random);
+  return values;
+}
+
+void openSink() {
+  beginStatement("bench", 98, false, false);
+  openConnection(kUnit, kSink, sizeof kSink - 1, OpenStatus::Unknown);
+  endStatement();
+}
+
+void closeSink() {
+  beginStatement("bench", 112, false, false);
+  closeConnection(kUnit);
+  endStatement();
+}
+
+void BM_WriterRows(benchmark::State& state) {
+  std::vector<int32_t> values = sampleValues();
+  openSink();
+  for (auto _ : state) {
+    const int32_t* value = values.data();
+    for (int r = 0; r < kRowsPerIteration; ++r) {
+      beginStatement("bench", 110, false, false);
+      beginWrite(kUnit, nullptr);
+      for (int c = 0; c < kColumns; ++c) writeInteger(*value++);
+      endWrite();
+      endStatement();
+    }
+  }
+  closeSink();
+  state.SetItemsProcessed(state.iterations() * kRowsPerIteration);
+  state.SetLabel("items are rows of 2,200 integers");
+}
+BENCHMARK(BM_WriterRows);
+
+// The tool's row statement: each sample through nearestInteger, then written.
+void BM_WriterRowsFromSamples(benchmark::State& state) {
+  std::vector<float> values = sampleReals();
+  openSink();
+  for (auto _ : state) {
+    const float* value = values.data();
+    for (int r = 0; r < kRowsPerIteration; ++r) {
+      beginStatement("bench", 110, false, false);
+      beginWrite(kUnit, nullptr);
+      for (int c = 0; c < kColumns; ++c) writeInteger(nearestInteger(*value++));
+      endWrite();
+      endStatement();
+    }
+  }
+  closeSink();
+  state.SetItemsProcessed(state.iterations() * kRowsPerIteration);
+  state.SetLabel("items are rows of 2,200 integers");
+}
+BENCHMARK(BM_WriterRowsFromSamples);
+
+// The same text with std::to_chars into a buffer that is reused for every row.
+void BM_ToCharsRows(benchmark::State& state) {
+  std::vector<int32_t> values = sampleValues();
+  std::vector<char> row(static_cast<size_t>(kColumns) * 12 + 1);
+  for (auto _ : state) {
+    const int32_t* value = values.data();
+    for (int r = 0; r < kRowsPerIteration; ++r) {
+      char* at = row.data();
+      for (int c = 0; c < kColumns; ++c) {
+        *at++ = ' ';
+        at = std::to_chars(at, row.data() + row.size(), *value++).ptr;
+      }
+      *at++ = '\n';
+      benchmark::DoNotOptimize(row.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRowsPerIteration);
+  state.SetLabel("items are rows of 2,200 integers");
+}
+BENCHMARK(BM_ToCharsRows);
+
+}  // namespace

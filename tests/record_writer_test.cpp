@@ -1,0 +1,251 @@
+// Write statements against real files: free-format records, edit-format records of the output
+// image, X positioning, statements that do not carry state over, and the failures of a write.
+#include "textio/record_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "tests/child_process.h"
+#include "tests/temp_dir.h"
+#include "textio/failure_report.h"
+#include "textio/text_unit.h"
+
+namespace textio {
+namespace {
+
+constexpr const char* kSource = "vantor16bit";
+constexpr int32_t kImageUnit = 27;
+
+void text(const char* characters) { writeCharacter(characters, std::strlen(characters)); }
+
+// One write statement on connection 27.
+void statement(int32_t number, const char* format, const std::function<void()>& items) {
+  beginStatement(kSource, number, false, false);
+  beginWrite(kImageUnit, format);
+  items();
+  endWrite();
+  endStatement();
+}
+
+class WriteStatements : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string path = dir.file("out.pgm");
+
+  // Opens connection 27 on the file, runs the statements, closes it and returns the file.
+  std::string written(const std::function<void()>& statements) {
+    beginStatement(kSource, 98, false, false);
+    openConnection(kImageUnit, path.c_str(), path.size(), OpenStatus::Unknown);
+    endStatement();
+    statements();
+    beginStatement(kSource, 112, false, false);
+    closeConnection(kImageUnit);
+    endStatement();
+    return readFile(path);
+  }
+};
+
+struct RecordCase {
+  const char* name;
+  const char* format;  // nullptr: free format
+  std::function<void()> items;
+  const char* record;
+};
+
+TEST_F(WriteStatements, FreeFormatRecords) {
+  const RecordCase cases[] = {
+      {"two integers", nullptr, [] { writeInteger(640), writeInteger(480); }, " 640 480"},
+      {"zero and more", nullptr, [] { writeInteger(0), writeInteger(12), writeInteger(65535); },
+       " 0 12 65535"},
+      {"negative", nullptr, [] { writeInteger(-7); }, " -7"},
+      {"most negative", nullptr, [] { writeInteger(INT32_MIN); }, " -2147483648"},
+      {"console text", nullptr, [] { text("Reading data..."); }, " Reading data..."},
+      {"text then real", nullptr, [] { text("Writing output image "), writeReal(1.5f); },
+       " Writing output image  1.5"},
+      {"texts joined", nullptr, [] { text("ab"), text("cd"), writeInteger(1), text("ef"); },
+       " abcd 1 ef"},
+      {"reals", nullptr, [] { writeReal(0.0f), writeReal(-0.0f), writeReal(1.0e10f); },
+       " 0. -0. 1.E+10"},
+      {"no items", nullptr, [] {}, ""},
+  };
+  for (const RecordCase& c : cases) {
+    std::string file = written([&] { statement(107, c.format, c.items); });
+    EXPECT_EQ(file, std::string(c.record) + "\n") << c.name;
+  }
+}
+
+TEST_F(WriteStatements, EditFormatRecords) {
+  const RecordCase cases[] = {
+      {"P2", "(A)", [] { text("P2"); }, "P2"},
+      {"rms", "(A,f10.3)",
+       [] { text("#   Image from corvane if applicable rms="), writeReal(0.0f); },
+       "#   Image from corvane if applicable rms=     0.000"},
+      {"date", "(A,I2,1x,I2,1x,I2,1x,I2,1x,I2,1x,I4)",
+       [] {
+         text("# date ");
+         for (int32_t value : {0, 0, 0, 1, 1, 1980}) writeInteger(value);
+       },
+       "# date  0  0  0  1  1 1980"},
+      {"date too wide", "(A,I2,1x,I2,1x,I2,1x,I2,1x,I2,1x,I4)",
+       [] {
+         text("# date ");
+         for (int32_t value : {2004, -12, 12, -5, 5, 12345}) writeInteger(value);
+       },
+       "# date ** ** 12 -5  5 ****"},
+      {"pixsiz", "(A,F8.3)", [] { text("# pixsiz "), writeReal(1000.0f); }, "# pixsiz 1000.000"},
+      {"lat0", "(A,F8.3)", [] { text("# lat0 "), writeReal(52.5f); }, "# lat0   52.500"},
+      {"lon0", "(A,F8.3)", [] { text("# lon0 "), writeReal(-4.25f); }, "# lon0   -4.250"},
+      {"lon0 overflow", "(A,F8.3)", [] { text("# lon0 "), writeReal(-1234.5f); },
+       "# lon0 ********"},
+      {"trailing blanks kept", "(A)", [] { writeCharacter("ab  ", 4); }, "ab  "},
+      {"X between fields", "(A,3X,A)", [] { text("ab"), text("cd"); }, "ab   cd"},
+      {"X before the first field", "(2X,A)", [] { text("ab"); }, "  ab"},
+      {"X at the end adds nothing", "(A,1X)", [] { text("ab"); }, "ab"},
+      {"X then an empty text", "(A,2X,A)", [] { text("ab"), text(""); }, "ab  "},
+  };
+  for (const RecordCase& c : cases) {
+    std::string file = written([&] { statement(103, c.format, c.items); });
+    EXPECT_EQ(file, std::string(c.record) + "\n") << c.name;
+  }
+}
+
+// The header and rows of a small output image, statement by statement.
+TEST_F(WriteStatements, OutputImageRecords) {
+  std::string file = written([] {
+    statement(100, "(A)", [] { text("P2"); });
+    statement(102, "(A,f10.3)",
+              [] { text("#   Image from corvane if applicable rms="), writeReal(0.0f); });
+    statement(103, "(A,I2,1x,I2,1x,I2,1x,I2,1x,I2,1x,I4)", [] {
+      text("# date ");
+      for (int32_t value : {1, 2, 3, 4, 5, 2004}) writeInteger(value);
+    });
+    statement(104, "(A,F8.3)", [] { text("# pixsiz "), writeReal(0.25f); });
+    statement(105, "(A,F8.3)", [] { text("# lat0 "), writeReal(45.5f); });
+    statement(106, "(A,F8.3)", [] { text("# lon0 "), writeReal(-7.25f); });
+    statement(107, nullptr, [] { writeInteger(3), writeInteger(2); });
+    statement(108, nullptr, [] { writeInteger(255); });
+    statement(110, nullptr, [] {
+      for (float sample : {3.0f, 2.0f, 1.0f}) writeInteger(nearestInteger(sample));
+    });
+    statement(110, nullptr, [] {
+      for (float sample : {6.0f, 5.4f, 3.5f}) writeInteger(nearestInteger(sample));
+    });
+  });
+  EXPECT_EQ(file,
+            "P2\n"
+            "#   Image from corvane if applicable rms=     0.000\n"
+            "# date  1  2  3  4  5 2004\n"
+            "# pixsiz    0.250\n"
+            "# lat0   45.500\n"
+            "# lon0   -7.250\n"
+            " 3 2\n"
+            " 255\n"
+            " 3 2 1\n"
+            " 6 5 4\n");
+}
+
+// A row of 2,200 integers is one record, however long.
+TEST_F(WriteStatements, LongRowIsOneRecord) {
+  std::string expected;
+  char digits[16];
+  for (int32_t column = 0; column < 2200; ++column) {
+    int32_t value = column * 977 - 1'000'000;
+    expected += ' ';
+    expected.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
+  expected += '\n';
+  std::string file = written([] {
+    statement(110, nullptr, [] {
+      for (int32_t column = 0; column < 2200; ++column) writeInteger(column * 977 - 1'000'000);
+    });
+  });
+  EXPECT_EQ(file, expected);
+}
+
+// Flags, cursor and position start afresh with every statement.
+TEST_F(WriteStatements, NothingCarriesOver) {
+  std::string file = written([] {
+    statement(1, nullptr, [] { text("a"); });
+    statement(2, nullptr, [] { text("b"); });
+    statement(3, "(A,1X)", [] { text("c"); });
+    statement(4, "(A,1X)", [] { text("d"); });
+    statement(5, nullptr, [] { writeInteger(1); });
+  });
+  EXPECT_EQ(file, " a\n b\nc\nd\n 1\n");
+}
+
+// A statement that asked for the error outcome gets it back and writes no record.
+TEST_F(WriteStatements, ConditionReturnsToTheStatement) {
+  StatementOutcome outcome = kOutcomeCompleted;
+  std::string file = written([&] {
+    beginStatement(kSource, 104, true, false);
+    beginWrite(kImageUnit, "(A,F8.3)");
+    text("# pixsiz ");
+    writeInteger(5);  // an INTEGER where F wants a REAL
+    writeReal(1.0f);
+    endWrite();
+    outcome = endStatement();
+    statement(105, nullptr, [] { writeInteger(9); });
+  });
+  EXPECT_EQ(outcome, kOutcomeError);
+  EXPECT_EQ(file, " 9\n");
+}
+
+struct FailureCase {
+  const char* name;
+  const char* format;
+  std::function<void()> items;
+  const char* message;
+};
+
+TEST_F(WriteStatements, FailureReports) {
+  const FailureCase cases[] = {
+      {"record too long", "(A,999999999X,A)", [] { text("ab"), text("cd"); },
+       "Writing more data than the record size (RECL)"},
+      {"malformed format", "(A,E10.3)", [] { text("ab"); }, "Malformed or unsupported edit format"},
+      {"wrong descriptor", "(A,I4)", [] { text("ab"), writeReal(1.0f); },
+       "Item does not match its edit descriptor"},
+      {"items left over", "(A)", [] { text("ab"), text("cd"); },
+       "More items than data descriptors in the edit format"},
+  };
+  for (const FailureCase& c : cases) {
+    ChildRun run = runInChild([&] { written([&] { statement(102, c.format, c.items); }); });
+    EXPECT_EQ(run.status, kExitRuntimeFailure) << c.name;
+    std::string location = "At line 102 of file vantor16bit (Unit 27 \"" + path + "\")\n";
+    std::string ending = std::string(": ") + c.message + "\n";
+    EXPECT_EQ(run.err.substr(0, location.size()), location) << c.name << ": " << run.err;
+    EXPECT_TRUE(run.err.size() > ending.size() &&
+                run.err.compare(run.err.size() - ending.size(), ending.size(), ending) == 0)
+        << c.name << ": " << run.err;
+    EXPECT_EQ(readFile(path), "") << c.name;  // the half-built record is never written
+  }
+}
+
+// The console holds its lines when standard output is not a terminal; they appear at the stop.
+TEST(ConsoleWrites, DefaultUnitIsTheConsole) {
+  ChildRun run = runInChild([] {
+    beginStatement(kSource, 87, false, false);
+    beginWrite(kDefaultUnit, nullptr);
+    text("Reading data...");
+    endWrite();
+    endStatement();
+    beginStatement(kSource, 99, false, false);
+    beginWrite(kDefaultUnit, nullptr);
+    text("Writing output image ");
+    writeReal(1.5f);
+    endWrite();
+    endStatement();
+    normalStop();
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, " Reading data...\n Writing output image  1.5\n");
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace textio
