@@ -1,0 +1,36 @@
+// Decimal conversion against std::from_chars<float> on texts built from arbitrary bytes: the
+// first three bytes give the exponent, the sign and where the point stands, the rest the digits.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/decimal_strings.h"
+#include "tests/split_decimal.h"
+#include "textio/decimal_to_float.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  int exponent = static_cast<int16_t>(data[0] | data[1] << 8) % 400;
+  bool negative = (data[2] & 0x80) != 0;
+  size_t digitCount = size - 3;
+  size_t point = digitCount == 0 ? 0 : (data[2] & 0x7F) % (digitCount + 1);
+  std::string text = negative ? "-" : "";
+  for (size_t i = 0; i < digitCount; ++i) {
+    if (i == point) text += '.';
+    text += static_cast<char>('0' + data[3 + i] % 10);
+  }
+  if (digitCount == 0) text += '0';
+  text += 'e' + std::to_string(exponent);
+
+  uint32_t expected = 0;
+  if (!textio::oracleBits(text, expected)) return 0;
+  uint32_t actual = std::bit_cast<uint32_t>(textio::decimalToFloat(textio::splitDecimal(text)));
+  if (actual != expected) {
+    std::fprintf(stderr, "%s gives %08x, expected %08x\n", text.c_str(), actual, expected);
+    std::abort();
+  }
+  return 0;
+}
