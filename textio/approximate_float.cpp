@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "textio/failure_report.h"
 #include "textio/powers_of_five_table.h"
 
 namespace textio {
@@ -50,6 +51,9 @@ FloatApproximation roundToFloat(Wide sum, Wide spread, bool exact, int64_t scale
 }  // namespace
 
 FloatApproximation approximateFloat(uint64_t leading, int64_t powerOfTen, bool truncated) {
+  if (leading == 0 || powerOfTen < kSmallestPowerOfFive || powerOfTen > kLargestPowerOfFive) {
+    internalFailure("Decimal approximation outside the powers-of-five table");
+  }
   const PowerOfFive& five = kPowersOfFive[powerOfTen - kSmallestPowerOfFive];
   int shift = std::countl_zero(leading);
   uint64_t normalized = leading << shift;
