@@ -36,4 +36,6 @@ struct DecimalSummary {
 
 DecimalSummary summarizeDecimal(const DecimalText& number);
 
+bool anyNonzeroDigit(const char* digit, const char* end);
+
 }  // namespace textio
