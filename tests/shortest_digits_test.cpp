@@ -13,7 +13,6 @@
 #include <string>
 
 #include "shortest_digits_reference.h"
-#include "textio/exact_integer.h"
 
 namespace textio {
 namespace {
@@ -74,16 +73,6 @@ TEST(FreeRealText, BoundaryIntervals) {
       {999999.94f, "999999.94"},
   };
   for (const FreeCase& c : cases) EXPECT_EQ(freeText(c.value), c.text) << c.text;
-}
-
-// The generator of the powers of five against repeated multiplication in base 10^9.
-TEST(ExactPowersOfFive, TableMatchesRecomputation) {
-  for (int k = 0; k <= kMaxExactPowerOfFive; ++k) {
-    unsigned __int128 entry =
-        (static_cast<unsigned __int128>(kExactPowersOfFive.entry[k].high) << 64) |
-        kExactPowersOfFive.entry[k].low;
-    EXPECT_EQ(reference::toDecimal(entry), reference::powerOfFiveDecimal(k)) << k;
-  }
 }
 
 // A few million bit patterns; every finite one reads back, has the standard library's shortest

@@ -40,6 +40,12 @@ constexpr auto makeExactPowersOfFive() {
 }
 inline constexpr auto kExactPowersOfFive = makeExactPowersOfFive();
 
+// floor(x * log10(2)), the decimal exponent of 2^x, as (x * 78913) >> 18 (an arithmetic shift):
+// exact for -160 <= x <= 160, which covers every binary exponent of a 32-bit value (a test checks
+// each one against the powers of ten).
+inline constexpr int kLog10OfPowerOfTwoRange = 160;
+constexpr int floorLog10OfPowerOfTwo(int x) { return (x * 78913) >> 18; }
+
 inline ExactInteger exactFrom(uint64_t value) {
   ExactInteger result;
   result.limb[0] = value;

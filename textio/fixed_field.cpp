@@ -26,9 +26,6 @@ struct RoundedDigits {
   int64_t count = 0;  // 0 when N is zero
 };
 
-// floor(x * log10(2)) as (x * 78913) >> 18, exact for |x| <= 1650; x here is -148..128.
-int floorLog10OfPowerOfTwo(int x) { return (x * 78913) >> 18; }
-
 void roundUp(RoundedDigits& n) {
   int i = n.stored - 1;
   while (i >= 0 && n.digit[i] == 9) n.digit[i--] = 0;

@@ -15,9 +15,6 @@ namespace {
 
 constexpr const char* kTooManyDigits = "Shortest digits longer than nine";
 
-// ceil(x * log10(2)) from floor((x * 78913) >> 18), exact for |x| <= 1650; x here is -150..128.
-int ceilLog10OfPowerOfTwo(int x) { return -((-x * 78913) >> 18); }
-
 struct Interval {
   DigitQuotient value;  // remainder / scale is the value times 10^-k
   ExactInteger above;   // half the gap to the upper neighbour, in units of the scale
@@ -93,7 +90,7 @@ ShortestDigits shortestDigits(float value) {
   Interval in;
   in.endsIncluded = (f & 1) == 0;
   setUp(in, f, e, biased > 1 && f == (uint64_t{1} << 23));
-  int k = scaleBelowOne(in, ceilLog10OfPowerOfTwo(std::bit_width(f) + e - 1));
+  int k = scaleBelowOne(in, -floorLog10OfPowerOfTwo(1 - e - std::bit_width(f)));
   prepareDigits(in.value);
 
   ShortestDigits result{};
