@@ -18,9 +18,9 @@ sanitize:
 demo: release
 	@scratch=$$(mktemp -d) && cp examples/vantor.par examples/*.pgm "$$scratch"/ && \
 	  (cd "$$scratch" && $(CURDIR)/build/release/vantor16bit) && \
-	  echo "--- first records of the mirrored image ($$scratch):" && \
-	  out=$$(sed -n '2{s/^[ \t]*//;p}' examples/vantor.par | cut -d' ' -f1) && \
-	  head -c 600 "$$scratch/$$out.pgm" | head -n 9; echo
+	  out=$$(sed -n '2p' examples/vantor.par | tr -d "'\" ") && \
+	  echo "--- first records of the mirrored image $$scratch/$$out.pgm:" && \
+	  cut -c 1-72 "$$scratch/$$out.pgm" | head -n 9
 
 check: check-release check-sanitize
 

@@ -1,0 +1,2 @@
+mkdir locked
+chmod 555 locked

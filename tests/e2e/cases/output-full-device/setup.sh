@@ -1,0 +1,2 @@
+[ -c /dev/full ] || { echo "no /dev/full on this machine"; exit 77; }
+ln -s /dev/full out.pgm

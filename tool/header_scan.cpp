@@ -1,0 +1,109 @@
+// The header scan of the input image: the scan pass that counts the comment records and takes
+// pixsiz, lat0, lon0 and date from them, then the positioning pass and the dimension read.
+//   "# pixsiz 0.25"          -> counted, pixsiz 0.25
+//   "# pixsize 0.25"         -> counted, pixsiz 0.25 (keys are compared over their own length)
+//   "# made by hand"         -> counted, sets nothing
+//   "# date 1 2 3 4 5 2004"  -> counted, backspace and re-read for the six date numbers
+#include <cstring>
+
+#include "textio/failure_report.h"
+#include "textio/free_format_reader.h"
+#include "tool/mirror_tool.h"
+#include "tool/statements.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr int kScanReads = 50;
+constexpr size_t kTagLength = 15;
+constexpr size_t kLabelLength = 60;
+
+struct ScanItems {
+  char tag[kTagLength];
+  char label[kLabelLength];
+  float value = 0.0f;
+};
+
+bool labelStartsWith(const ScanItems& items, const char* key) {
+  return std::strncmp(items.label, key, std::strlen(key)) == 0;
+}
+
+// Statement 69: asks for both outcomes, so a malformed or short record never ends the run; an
+// item that cannot be converted keeps what the previous scan reads left in it.
+textio::StatementOutcome scanRead(ScanItems& items) {
+  textio::beginStatement(kSourceName, 69, true, true);
+  textio::TextUnit* unit = textio::startRead(kImageUnit);
+  textio::beginFreeFormatRead(*unit);
+  textio::readCharacterItem(items.tag, kTagLength);
+  textio::readCharacterItem(items.label, kLabelLength);
+  textio::readRealItem(&items.value);
+  textio::discardRecordRest();
+  textio::finishRead(unit, false);
+  return textio::endStatement();
+}
+
+// Statements 76 and 77: back to the start of the record the scan read touched last, and read
+// it again for "#", the key and the six date numbers.
+void rereadDate(ScanItems& items, int32_t (&date)[6]) {
+  textio::beginStatement(kSourceName, 76, false, false);
+  textio::backspaceConnection(kImageUnit);
+  textio::endStatement();
+
+  textio::beginStatement(kSourceName, 77, false, false);
+  textio::TextUnit* unit = textio::startRead(kImageUnit);
+  textio::beginFreeFormatRead(*unit);
+  textio::readCharacterItem(items.tag, kTagLength);
+  textio::readCharacterItem(items.label, kLabelLength);
+  for (int32_t& field : date) textio::readIntegerItem(&field);
+  textio::discardRecordRest();
+  textio::finishRead(unit, false);
+  textio::endStatement();
+}
+
+// Statement 86.
+void readDimensions(ImageDimensions& dimensions) {
+  textio::beginStatement(kSourceName, 86, false, false);
+  textio::TextUnit* unit = textio::startRead(kImageUnit);
+  textio::beginFreeFormatRead(*unit);
+  textio::readIntegerItem(&dimensions.ncols);
+  textio::readIntegerItem(&dimensions.nrows);
+  textio::readIntegerItem(&dimensions.maxval);
+  textio::discardRecordRest();
+  textio::finishRead(unit, false);
+  textio::endStatement();
+}
+
+}  // namespace
+
+void scanHeader(ImageMetadata& metadata, ImageDimensions& dimensions) {
+  ScanItems items;
+  std::memset(items.tag, ' ', kTagLength);
+  items.tag[0] = '#';
+  std::memset(items.label, ' ', kLabelLength);
+  int32_t ncomment = 0;
+
+  skipRecordStatement(67, kImageUnit);
+  // The scan does not stop at the first record that is not a comment: its remaining reads pass
+  // over the dimension values and the samples and count nothing there.
+  for (int read = 0; read < kScanReads; ++read) {
+    if (scanRead(items) == textio::kOutcomeEndOfFile) break;
+    if (items.tag[0] != '#') continue;
+    ++ncomment;
+    if (labelStartsWith(items, "pixsiz")) metadata.pixsiz = items.value;
+    if (labelStartsWith(items, "lat0")) metadata.lat0 = items.value;
+    if (labelStartsWith(items, "lon0")) metadata.lon0 = items.value;
+    if (labelStartsWith(items, "date")) rereadDate(items, metadata.date);
+  }
+
+  // The positioning pass trusts the count: it finds the dimension values only when the counted
+  // comments are records 2 to 1 + ncomment.
+  textio::beginStatement(kSourceName, 81, false, false);
+  textio::rewindConnection(kImageUnit);
+  textio::endStatement();
+  skipRecordStatement(82, kImageUnit);
+  for (int32_t comment = 0; comment < ncomment; ++comment) skipRecordStatement(84, kImageUnit);
+  readDimensions(dimensions);
+}
+
+}  // namespace vantor

@@ -1,0 +1,73 @@
+// The raster load: the console line of statement 87, one read statement that takes every sample
+// into the grid (file row k into grid row nrows + 1 - k), and the close of the input image.
+#include <cstdio>
+
+#include "textio/failure_report.h"
+#include "textio/free_format_reader.h"
+#include "textio/record_writer.h"
+#include "tool/mirror_tool.h"
+#include "tool/statements.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr char kReadingData[] = "Reading data...";
+constexpr char kImageTooLarge[] = "Image of %d columns and %d rows does not fit the %d x %d grid";
+
+void announceLoad() {
+  textio::beginStatement(kSourceName, 87, false, false);
+  textio::beginWrite(kConsole, nullptr);
+  textio::writeCharacter(kReadingData, sizeof kReadingData - 1);
+  textio::endWrite();
+  textio::endStatement();
+}
+
+bool fitsGrid(const ImageDimensions& dimensions) {
+  // A side of 0 or less has no items at all, so only images that would store a sample are
+  // held to the grid's size.
+  if (dimensions.ncols < 1 || dimensions.nrows < 1) return true;
+  return dimensions.ncols <= kGridSide && dimensions.nrows <= kGridSide;
+}
+
+// Raised in place of the load, so a sample can never land outside the block; the statement
+// names connection 27 like any failing read of it.
+void refuseOversizeImage(const ImageDimensions& dimensions) {
+  textio::recordConnection(*textio::findConnection(kImageUnit));
+  char text[sizeof kImageTooLarge + 4 * 11];
+  std::snprintf(text, sizeof text, kImageTooLarge, dimensions.ncols, dimensions.nrows, kGridSide,
+                kGridSide);
+  textio::raiseCondition(textio::ConditionKind::ItemConversion, text);
+}
+
+// Statement 88. The items run down the file's rows from grid row nrows to 1, and along each
+// row from column 1 to ncols; consecutive columns of a row are kGridSide elements apart.
+void readSamples(PixelGrid grid, const ImageDimensions& dimensions) {
+  textio::beginStatement(kSourceName, 88, false, false);
+  if (!fitsGrid(dimensions)) {
+    refuseOversizeImage(dimensions);
+    textio::endStatement();
+    return;
+  }
+  textio::TextUnit* unit = textio::startRead(kImageUnit);
+  textio::beginFreeFormatRead(*unit);
+  for (int32_t r = dimensions.nrows; r >= 1; --r) {
+    float* row = grid.samples + (r - 1);
+    for (int32_t s = 1; s <= dimensions.ncols; ++s) {
+      textio::readRealItem(&row[static_cast<size_t>(s - 1) * kGridSide]);
+    }
+  }
+  textio::discardRecordRest();
+  textio::finishRead(unit, dimensions.nrows < 1 || dimensions.ncols < 1);
+  textio::endStatement();
+}
+
+}  // namespace
+
+void loadRaster(PixelGrid grid, const ImageDimensions& dimensions) {
+  announceLoad();
+  readSamples(grid, dimensions);
+  closeStatement(89, kImageUnit);
+}
+
+}  // namespace vantor

@@ -1,0 +1,22 @@
+// The tool's short statements, each one call into the text layer inside its own statement
+// frame: open, close, and the read with no items that passes over one record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/text_unit.h"
+
+namespace vantor {
+
+inline constexpr int32_t kParameterUnit = 1;
+inline constexpr int32_t kImageUnit = 27;
+inline constexpr int32_t kConsole = textio::kDefaultUnit;  // writes to -1 reach the console
+
+void openStatement(int32_t statementNumber, int32_t connection, const char* fileName,
+                   size_t fileNameLength, textio::OpenStatus status);
+void closeStatement(int32_t statementNumber, int32_t connection);
+// A free-format read with no items: consumes exactly one record, whatever it holds.
+void skipRecordStatement(int32_t statementNumber, int32_t connection);
+
+}  // namespace vantor
