@@ -29,7 +29,6 @@ void runSlice(uint64_t begin, uint64_t end, Slice& slice) {
     reference::checkShortest(static_cast<uint32_t>(bits), slice.tally);
     if (slice.tally.ties != tiesBefore) {
       slice.ties.push_back(static_cast<uint32_t>(bits));
-      slice.tally.tieList.clear();  // the bit patterns are kept instead of the texts
     }
   }
 }

@@ -89,21 +89,12 @@ inline ExactDecimal exactDecimalOf(float value) {
   return normalised(toString(x), e);
 }
 
-// Digits and exponent of the last digit of a text d.ddde+x (std::to_chars scientific).
-inline ExactDecimal parseScientific(const std::string& text) {
-  size_t e = text.find('e');
-  std::string digits;
-  for (size_t i = 0; i < e; ++i)
-    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
-  int exponent = std::stoi(text.substr(e + 1));
-  return {digits, exponent - static_cast<int>(digits.size()) + 1};
-}
-
 struct Tally {
   uint64_t checked = 0;
   uint64_t failures = 0;
   uint64_t ties = 0;  // differences from std::to_chars that are exact ties, ours the larger
   std::string firstFailure;
+  bool keepTieTexts = false;
   std::vector<std::string> tieList;
 };
 
@@ -125,6 +116,65 @@ inline bool isTieWithOursLarger(float value, const ExactDecimal& ours, const Exa
   return normalised(std::to_string((a + b) * 5), ours.exponent - 1) == exactDecimalOf(value);
 }
 
+// Digits as an integer and the exponent of the last digit, without allocation: the exhaustive
+// check runs this for every bit pattern.
+struct DigitsAndExponent {
+  uint64_t digits = 0;
+  int length = 0;
+  int exponent = 0;
+  bool operator==(const DigitsAndExponent&) const = default;
+};
+
+// The digits and exponent that a free-format text shows: [-]ddd.ddd[E+-x], leading and trailing
+// zeros dropped.
+inline DigitsAndExponent textDigits(const char* text, size_t length) {
+  DigitsAndExponent result;
+  int fractionDigits = 0;
+  bool inFraction = false;
+  int trailingZeros = 0;
+  const char* end = text + length;
+  const char* at = text;
+  for (; at < end && *at != 'E'; ++at) {
+    if (*at == '.') {
+      inFraction = true;
+    } else if (*at >= '0' && *at <= '9') {
+      if (inFraction) ++fractionDigits;
+      if (result.length == 0 && *at == '0') continue;
+      result.digits = result.digits * 10 + static_cast<uint64_t>(*at - '0');
+      ++result.length;
+      trailingZeros = *at == '0' ? trailingZeros + 1 : 0;
+    }
+  }
+  int exponent = 0;
+  if (at < end) std::from_chars(at + 1 + (at[1] == '+' ? 1 : 0), end, exponent);
+  for (int i = 0; i < trailingZeros; ++i) result.digits /= 10;
+  result.length -= trailingZeros;
+  result.exponent = exponent - fractionDigits + trailingZeros;
+  return result;
+}
+
+// std::to_chars' shortest digits, from its scientific form d.ddde[+-]xx.
+inline DigitsAndExponent standardDigits(float value) {
+  char text[64];
+  char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  DigitsAndExponent result;
+  const char* at = text;
+  for (; at < end && *at != 'e'; ++at) {
+    if (*at >= '0' && *at <= '9') {
+      result.digits = result.digits * 10 + static_cast<uint64_t>(*at - '0');
+      ++result.length;
+    }
+  }
+  int exponent = 0;
+  std::from_chars(at + 1 + (at[1] == '+' ? 1 : 0), end, exponent);
+  result.exponent = exponent - result.length + 1;
+  return result;
+}
+
+inline std::string describe(const DigitsAndExponent& d) {
+  return std::to_string(d.digits) + "E" + std::to_string(d.exponent);
+}
+
 inline void checkShortest(uint32_t bits, Tally& tally) {
   float value = std::bit_cast<float>(bits);
   if (!std::isfinite(value) || value == 0) return;
@@ -136,26 +186,21 @@ inline void checkShortest(uint32_t bits, Tally& tally) {
   if (ec != std::errc() || end != text + length || std::bit_cast<uint32_t>(back) != bits) {
     return fail(tally, bits, "reads back differently: " + std::string(text, length));
   }
-  ShortestDigits d = shortestDigits(value);
-  std::string digits;
-  for (int i = 0; i < d.count; ++i) digits += static_cast<char>('0' + d.digit[i]);
-  ExactDecimal ours{digits, d.exponent - d.count + 1};
-  char standard[64];
-  auto result = std::to_chars(standard, standard + sizeof standard, std::fabs(value),
-                              std::chars_format::scientific);
-  ExactDecimal theirs = parseScientific(std::string(standard, result.ptr));
+  DigitsAndExponent ours = textDigits(text, length);
+  DigitsAndExponent theirs = standardDigits(std::fabs(value));
   if (ours == theirs) return;
-  if (ours.digits.size() != theirs.digits.size()) {
-    return fail(tally, bits, "length differs: " + digits + " vs " + theirs.digits);
+  if (ours.length != theirs.length) {
+    return fail(tally, bits, "length differs: " + describe(ours) + " vs " + describe(theirs));
   }
-  if (!isTieWithOursLarger(value, ours, theirs)) {
-    return fail(tally, bits, "digits differ without a tie: " + digits + " vs " + theirs.digits);
+  if (!isTieWithOursLarger(value, {std::to_string(ours.digits), ours.exponent},
+                           {std::to_string(theirs.digits), theirs.exponent})) {
+    return fail(tally, bits,
+                "digits differ without a tie: " + describe(ours) + " vs " + describe(theirs));
   }
   ++tally.ties;
-  char line[96];
-  std::snprintf(line, sizeof line, "0x%08x ours %sE%d  std::to_chars %sE%d", bits,
-                ours.digits.c_str(), ours.exponent, theirs.digits.c_str(), theirs.exponent);
-  tally.tieList.push_back(line);
+  if (tally.keepTieTexts) {
+    tally.tieList.push_back(describe(ours) + " vs std::to_chars " + describe(theirs));
+  }
 }
 
 }  // namespace textio::reference

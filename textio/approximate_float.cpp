@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "textio/failure_report.h"
 #include "textio/powers_of_five_table.h"
 
 namespace textio {
@@ -50,6 +51,9 @@ FloatApproximation roundToFloat(Wide sum, Wide spread, bool exact, int64_t scale
 }  // namespace
 
 FloatApproximation approximateFloat(uint64_t leading, int64_t powerOfTen, bool truncated) {
+  if (leading == 0 || powerOfTen < kSmallestPowerOfFive || powerOfTen > kLargestPowerOfFive) {
+    internalFailure("Decimal approximation outside the powers-of-five table");
+  }
   const PowerOfFive& five = kPowersOfFive[powerOfTen - kSmallestPowerOfFive];
   int shift = std::countl_zero(leading);
   uint64_t normalized = leading << shift;
@@ -60,8 +64,10 @@ FloatApproximation approximateFloat(uint64_t leading, int64_t powerOfTen, bool t
   uint64_t droppedWord = static_cast<uint64_t>(lower);
   // The value is P x 2^(five.binaryExponent + powerOfTen - shift) give or take: the floor above
   // loses under 1 unit of sum; a truncated power of five (q < 0) under normalized / 2^64 < 1
-  // unit; truncated digits, W below leading + 1, under 2^shift x 5^q units of P, that is
-  // 2^(64 + shift) units of sum. Powers of five with q >= 0 are exact, so then is P.
+  // unit; truncated digits, W below leading + 1, under 2^shift x (high, low) < 2^(shift + 128)
+  // units of P, that is 2^(64 + shift) units of sum. Truncation comes with leading >= 10^18, so
+  // shift <= 4 and the spread stays below 2^70, far under the half unit of 2^103 or more that it
+  // is weighed against. Powers of five with q >= 0 are exact, and so then is P.
   bool exact = !truncated && powerOfTen >= 0 && droppedWord == 0;
   Wide spread = 3 + (truncated ? Wide{1} << (64 + shift) : 0);
   int64_t scale = 64 + five.binaryExponent + powerOfTen - shift;

@@ -21,6 +21,8 @@ const char* takeLeadingDigits(const char* digit, const char* end, DecimalSummary
   return digit;
 }
 
+}  // namespace
+
 // Runs of a million trailing zeros are legal input, so they are passed eight at a time.
 bool anyNonzeroDigit(const char* digit, const char* end) {
   constexpr uint64_t kEightZeros = 0x3030303030303030;
@@ -34,8 +36,6 @@ bool anyNonzeroDigit(const char* digit, const char* end) {
   }
   return false;
 }
-
-}  // namespace
 
 // Digit counts are sizes of buffers in memory (below 2^62) and the exponent is within
 // +-kExponentSaturation (10^18), so pointPosition cannot overflow 64 bits.

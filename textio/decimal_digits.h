@@ -1,6 +1,6 @@
 // The first step of decimal conversion: where the significant digits of a decimal number start,
 // its leading nineteen of them as an integer, and the power of ten that places them.
-//   "007.50"   -> leading 75,  leadingCount 2, pointPosition 1, truncated false
+//   "007.50"   -> leading 750, leadingCount 3, pointPosition 1, truncated false
 //   "0.000123" -> leading 123, leadingCount 3, pointPosition -3
 //   "00.000"   -> no significant digit: the number is zero whatever its exponent
 #pragma once
@@ -35,5 +35,7 @@ struct DecimalSummary {
 };
 
 DecimalSummary summarizeDecimal(const DecimalText& number);
+
+bool anyNonzeroDigit(const char* digit, const char* end);
 
 }  // namespace textio

@@ -4,6 +4,7 @@
 //   "0.1"          -> 0x3DCCCCCD
 //   "16777217"     -> 16777216
 //   "1e99999999999999999999" -> +inf (exponent saturated by the grammar)
+//   "-0e999999"    -> -0.0 (no nonzero digit: zero with its sign, whatever the exponent)
 #pragma once
 
 #include <cstddef>

@@ -35,20 +35,14 @@ const char* takeDigits(const char* digit, const char* end, DigitsTaken& taken) {
   return digit;
 }
 
-bool anyNonzero(const char* digit, const char* end) {
-  for (; digit != end; ++digit) {
-    if (*digit != '0') return true;
-  }
-  return false;
-}
-
 DigitsTaken takeSignificantDigits(const SignificantDigits& digits) {
   DigitsTaken taken;
   const char* integerEnd = digits.integerDigits + digits.integerCount;
   const char* fractionEnd = digits.fractionDigits + digits.fractionCount;
   const char* integerRest = takeDigits(digits.integerDigits, integerEnd, taken);
   const char* fractionRest = takeDigits(digits.fractionDigits, fractionEnd, taken);
-  taken.nonzeroRest = anyNonzero(integerRest, integerEnd) || anyNonzero(fractionRest, fractionEnd);
+  taken.nonzeroRest =
+      anyNonzeroDigit(integerRest, integerEnd) || anyNonzeroDigit(fractionRest, fractionEnd);
   return taken;
 }
 
