@@ -16,6 +16,9 @@
 #                      its first output line says why
 #   check.sh           run with bash in the run directory after the tool; must exit 0 (for
 #                      outputs too large to keep as expected files)
+#   teardown.sh        run with bash in the run directory after everything else, also when
+#                      the case failed or was skipped (to undo what setup.sh did outside the
+#                      directory, such as a mount)
 #   stdin              holds the name of a file of the run directory to use as standard input
 #                      (absent: /dev/null)
 #   run-as-nobody      marker: run the tool as an unprivileged user (uid and gid 65534 through
@@ -39,7 +42,7 @@ failures=()
 is_control_file() {
   case "$1" in
     expected-stdout | expected-stderr | expected-status | expected-files | expected-absent | \
-      setup.sh | check.sh | stdin | run-as-nobody | about) return 0 ;;
+      setup.sh | check.sh | teardown.sh | stdin | run-as-nobody | about) return 0 ;;
   esac
   return 1
 }
@@ -54,12 +57,17 @@ compare() {
   fi
 }
 
+tear_down() {
+  [[ -f $1/teardown.sh ]] && (cd "$2" && bash "$1/teardown.sh" >/dev/null 2>&1)
+  return 0
+}
+
 # Runs one case; prints its problems; returns 0 pass, 1 fail, 77 skip.
 run_case() {
   local dir=$1 run captures status ok=0
   run=$(mktemp -d) || return 1
   captures=$(mktemp -d) || return 1
-  trap 'rm -rf "$run" "$captures"' RETURN
+  trap 'tear_down "$dir" "$run"; rm -rf "$run" "$captures"' RETURN
 
   local entry name
   for entry in "$dir"/* "$dir"/.[!.]*; do
