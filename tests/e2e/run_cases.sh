@@ -24,6 +24,7 @@
 #   run-as-nobody      marker: run the tool as an unprivileged user (uid and gid 65534 through
 #                      setpriv when the runner is root), so that file permissions bind it
 #   about              what the case is for, in words; not used by the runner
+# setup.sh, check.sh and teardown.sh find shared helpers in the folder named by $E2E_LIB.
 set -u
 
 if (($# < 2)); then
@@ -33,6 +34,9 @@ fi
 binary=$(realpath "$1")
 cases=$(realpath "$2")
 pattern=${3:-*}
+
+export E2E_LIB
+E2E_LIB=$(dirname "$(realpath "$0")")/lib
 
 passed=0
 failed=0
