@@ -214,12 +214,17 @@ void readItem(ItemType type, void* destination, size_t length) {
            (kCharacterClasses[unit.record[position]] & kWhiteSpace)) {
       ++position;
     }
-    if (position < unit.recordLength && !(kCharacterClasses[unit.record[position]] & kTerminator)) {
-      ++r.itemNumber;
-      unit.position = position;
-      if (type == ItemType::Real && readPlainReal(unit, position, destination)) return;
-      readValueAfterBlanks(r, type, destination, length);
-      return;
+    if (position < unit.recordLength) {
+      if (type == ItemType::Real && readPlainReal(unit, position, destination)) {
+        ++r.itemNumber;
+        return;
+      }
+      if (!(kCharacterClasses[unit.record[position]] & kTerminator)) {
+        ++r.itemNumber;
+        unit.position = position;
+        readValueAfterBlanks(r, type, destination, length);
+        return;
+      }
     }
   }
   readItemInGeneral(r, type, destination, length);
