@@ -92,8 +92,8 @@ samples_digest() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "generating images in $work ..." >&2
-for spec in "${images[@]}"; do
-  read -r name cols rows kind <<<"$spec"
+for entry in "${images[@]}"; do
+  read -r name cols rows kind <<<"$entry"
   "$build/bench/make_test_image" "$cols" "$rows" "$kind" >"$work/$name.pgm"
   mkdir -p "$work/run-$name"
   ln -s "$work/$name.pgm" "$work/run-$name/in.pgm"
@@ -101,8 +101,8 @@ for spec in "${images[@]}"; do
 done
 
 declare -A times
-for spec in "${images[@]}"; do
-  read -r name cols rows kind <<<"$spec"
+for entry in "${images[@]}"; do
+  read -r name cols rows kind <<<"$entry"
   programs=(tool)
   [ "$kind" != decimal ] && programs+=(pamflip imagick)
   echo "timing $name (${programs[*]}) ..." >&2
@@ -132,8 +132,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else
 printf '\nmedian of %d runs after a warm-up; sample values checked equal to pamflip'"'"'s output\n\n' "$runs"
 printf '| image | samples | vantor16bit s | pamflip s | convert s | ÷ pamflip | ÷ convert | RSS MiB (ours / pamflip / convert) | instr/sample (ours / pamflip) |\n'
 printf '|---|---|---|---|---|---|---|---|---|\n'
-for spec in "${images[@]}"; do
-  read -r name cols rows kind <<<"$spec"
+for entry in "${images[@]}"; do
+  read -r name cols rows kind <<<"$entry"
   n=$((cols * rows))
   t=$(med "tool-$name")
   rss_tool=$(peak_rss_kib tool "$name")
