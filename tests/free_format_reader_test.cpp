@@ -90,6 +90,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"1 0*3 4\n", "RRR", "1 - -", textio::kOutcomeError},
                       Case{"1 2 3", "RRRR", "1 2 3 -", textio::kOutcomeEndOfFile}));
 
+// Samples after one blank with up to six digits and a terminator among the eight characters
+// at the position are stored in place; longer runs, other separators, a record end within
+// those eight characters and digits that go on as a real value take the longer ways.
+INSTANTIATE_TEST_SUITE_P(
+    ThePlainSamplePath, ReadCases,
+    ::testing::Values(Case{"1 999999 1000000 9999999 16777216 16777217 99999999 2\n", "RRRRRRRR",
+                           "1 999999 1000000 9999999 16777216 16777216 100000000 2"},
+                      Case{"1 0 000000 0000000 00000012 012\n", "RRRRRR", "1 0 0 0 12 12"},
+                      Case{"1 123456 \n7 1234567 \n1 123456\n", "RRRRRR",
+                           "1 123456 7 1234567 1 123456"},
+                      Case{"1 22 333\n4444 55555\n", "RRRRR", "1 22 333 4444 55555"},
+                      Case{"1 12\n34 5\n", "RRRR", "1 12 34 5"},
+                      Case{"1 2,3\t4\r5/ 6\n", "RRRRRR", "1 2 3 4 5 -"},
+                      Case{"1  2   3 4\n", "RRRR", "1 2 3 4"},
+                      Case{"1 25e1 2.5 3d1 4-0 5+1 7\n", "RRRRRRR", "1 250 2.5 30 4 50 7"},
+                      Case{"1 2*3 4 12x 5\n", "RRRRRR", "1 3 3 4 - -", textio::kOutcomeError}));
+
 // A value of no characters is not a null value: it stores blanks over the whole item.
 TEST_F(ReaderTest, EmptyQuotedValueStoresBlanks) {
   open("'' '#'\n");
