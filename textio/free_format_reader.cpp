@@ -9,6 +9,7 @@
 #include "textio/failure_report.h"
 #include "textio/list_input.h"
 #include "textio/numeric_input.h"
+#include "textio/plain_decimal.h"
 #include "textio/value_text.h"
 
 namespace textio {
@@ -228,8 +229,16 @@ void readItem(ItemType type, void* destination, size_t length) {
 void readRealItemInGeneral(float* destination) {
   if (plainItems.unit != nullptr) {
     TextUnit& unit = *plainItems.unit;
-    size_t position = skipPlainSeparator(unit);
-    if (position < unit.recordLength && readPlainReal(unit, position, destination)) {
+    // A decimal sample after one blank, the raster's other usual form, before the general scan.
+    size_t position = unit.position;
+    if (position < unit.recordLength && unit.record[position] == ' ' &&
+        readPlainDecimal(unit, position + 1, destination)) {
+      ++plainItems.itemNumber;
+      return;
+    }
+    position = skipPlainSeparator(unit);
+    if (position < unit.recordLength && (readPlainDecimal(unit, position, destination) ||
+                                         readPlainReal(unit, position, destination))) {
       ++plainItems.itemNumber;
       return;
     }
