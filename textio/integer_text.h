@@ -88,8 +88,10 @@ inline constexpr uint32_t kEightDigitLimit = 100'000'000;
 inline uint64_t eightDigitText(uint32_t value, size_t& length) {
   uint64_t text = kFourDigitTexts[value / 10'000] |
                   (static_cast<uint64_t>(kFourDigitTexts[value % 10'000]) << 32);
-  uint64_t notZero = text ^ 0x3030'3030'3030'3030;
-  int leadingZeros = std::countr_zero(notZero | (1ull << 56)) / 8;
+  // Each '0' becomes a zero byte, except the last character, which never becomes zero
+  // ('0' to '9' are 0x30 to 0x39): so at most seven are counted.
+  uint64_t notZero = text ^ 0xB030'3030'3030'3030;
+  int leadingZeros = std::countr_zero(notZero) / 8;
   length = static_cast<size_t>(8 - leadingZeros);
   return text >> (8 * leadingZeros);
 }

@@ -2,6 +2,7 @@
 // separators of free format, and each item placed in its field or after its separator.
 #include "textio/record_writer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "textio/edit_format.h"
@@ -21,11 +22,18 @@ constexpr const char* kWrongDescriptor = "Item does not match its edit descripto
 
 enum class ItemKind { Character, Integer, Real };
 
-// Lives for one statement; beginWrite sets every field afresh.
-// Its free-format part, writer_detail::freeItems, is shared with the inline integer item.
+constexpr size_t kNoCharacterEnd = SIZE_MAX;
+
+// Lives for one statement; beginWrite sets every field afresh. Its free-format record,
+// writer_detail::freeItems, is shared with the inline integer item.
 struct WriteStatement {
   TextUnit* unit = nullptr;  // nullptr: no record in progress, or the statement has an outcome
   bool freeFormat = true;
+  // Where the last CHARACTER item of a free-format statement ended. Every other item moves the
+  // position past it (it writes a separator and at least one character), so a CHARACTER item
+  // that starts there follows a CHARACTER item directly, and the integer item that the row
+  // writer inlines needs to record nothing.
+  size_t characterEnd = kNoCharacterEnd;
   EditFormat format;
   int cursor = 0;  // next descriptor of `format`
 };
@@ -74,13 +82,14 @@ const FieldDescriptor* nextDataDescriptor(ItemKind kind) {
 char* reserveFreeItem(ItemKind kind, size_t length) {
   // A CHARACTER item right after a CHARACTER item joins it; every other item, the first
   // included, stands after one blank.
-  bool separator = !(kind == ItemKind::Character && freeItems.characterJoins);
+  bool separator =
+      !(kind == ItemKind::Character && statement.characterEnd == statement.unit->position);
   char* room = reserveInRecord(*statement.unit, length + (separator ? 1 : 0));
   if (room == nullptr) {
     abandonStatement();
     return nullptr;
   }
-  freeItems.characterJoins = kind == ItemKind::Character;
+  if (kind == ItemKind::Character) statement.characterEnd = statement.unit->position;
   if (separator) *room++ = ' ';
   return room;
 }
@@ -135,7 +144,7 @@ void beginWrite(int32_t connection, const char* editFormat) {
   statement.cursor = 0;
   statement.format.count = 0;
   freeItems.unit = statement.freeFormat ? statement.unit : nullptr;
-  freeItems.characterJoins = false;
+  statement.characterEnd = kNoCharacterEnd;
   if (statement.unit == nullptr || statement.freeFormat) return;
   if (!parseEditFormat(editFormat, statement.format)) {
     raiseCondition(ConditionKind::ItemConversion, kBadEditFormat);

@@ -30,11 +30,10 @@ void endWrite();
 
 namespace writer_detail {
 
-// The part of the write statement that the inline integer item reads and writes; the rest of
-// the statement lives in record_writer.cpp.
+// The part of the write statement that the inline integer item reads; the rest of the
+// statement lives in record_writer.cpp.
 struct FreeItems {
-  TextUnit* unit = nullptr;     // the record of a free-format statement still under way
-  bool characterJoins = false;  // the previous item was a CHARACTER item: a next one joins it
+  TextUnit* unit = nullptr;  // the record of a free-format statement still under way
 };
 extern FreeItems freeItems;
 
@@ -56,13 +55,12 @@ inline void writeInteger(int32_t value) {
       magnitude < kEightDigitLimit && unit->position + kFreeIntegerRoom <= unit->recordCapacity) {
     size_t length;
     uint64_t text = eightDigitText(magnitude, length);
-    unsigned char* room = unit->record + unit->position;
+    size_t position = unit->position;
+    unsigned char* room = unit->record + position;
     room[0] = ' ';
     std::memcpy(room + 1, &text, sizeof text);
     // In free format the position is always the furthest position written.
-    unit->position += 1 + length;
-    unit->recordLength = unit->position;
-    freeItems.characterJoins = false;
+    unit->position = unit->recordLength = position + 1 + length;
     return;
   }
   writeIntegerInGeneral(value);
