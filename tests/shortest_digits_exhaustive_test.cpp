@@ -86,7 +86,7 @@ TEST(ShortestDigitsExhaustive, EveryBitPattern) {
     }
   }
   EXPECT_EQ(failures, 0u);
-  EXPECT_EQ(checked, (uint64_t{254} << 24) - 2);  // 2 * 254 * 2^23 finite, less the two zeros
+  EXPECT_EQ(checked, (uint64_t{255} << 24) - 2);  // 2 * 255 * 2^23 finite, less the two zeros
 }
 
 }  // namespace
