@@ -1,5 +1,7 @@
 // Decimal conversion against std::from_chars<float> on texts built from arbitrary bytes: the
 // first three bytes give the exponent, the sign and where the point stands, the rest the digits.
+// The first four bytes are also taken as the bits of a float, whose free-format text as the
+// writer renders it must read back to the same bits, through the conversion and the oracle.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,31 @@
 #include "tests/decimal_strings.h"
 #include "tests/split_decimal.h"
 #include "textio/decimal_to_float.h"
+#include "textio/shortest_digits.h"
+
+namespace {
+
+void checkRoundTrip(uint32_t bits) {
+  float value = std::bit_cast<float>(bits);
+  if (value != value || value - value != 0) return;  // NaN and infinities have no digits
+  char text[textio::kFreeRealTextCapacity];
+  std::string rendered(text, textio::renderFreeReal(value, text));
+  uint32_t converted =
+      std::bit_cast<uint32_t>(textio::decimalToFloat(textio::splitDecimal(rendered)));
+  uint32_t oracle = 0;
+  if (converted != bits || !textio::oracleBits(rendered, oracle) || oracle != bits) {
+    std::fprintf(stderr, "%08x renders as %s, which reads back as %08x (oracle %08x)\n", bits,
+                 rendered.c_str(), converted, oracle);
+    std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size >= 4)
+    checkRoundTrip(static_cast<uint32_t>(data[0]) | data[1] << 8 | data[2] << 16 |
+                   static_cast<uint32_t>(data[3]) << 24);
   if (size < 3) return 0;
   int exponent = static_cast<int16_t>(data[0] | data[1] << 8) % 400;
   bool negative = (data[2] & 0x80) != 0;

@@ -6,10 +6,25 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "tests/split_decimal.h"
 #include "textio/exact_float_comparison.h"
+
+// Counts the allocations of this test program, so that a test can show a stretch makes none.
+namespace {
+size_t allocationCount = 0;
+}  // namespace
+
+// All kept out of line: inlined, GCC 12 takes malloc and free for a mismatched pair.
+[[gnu::noinline]] void* operator new(size_t size) {
+  ++allocationCount;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  std::abort();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace textio {
 namespace {
@@ -188,6 +203,23 @@ TEST(DecimalToFloat, NegativeZero) {
              {".", 0x00000000},
              {join("-", zeros(2000)), 0x80000000},
              {"-1.5", 0xBFC00000}});
+}
+
+// Every path, the exact one with a thousand digits included, works on the stack.
+TEST(DecimalToFloat, NoAllocation) {
+  const std::vector<std::string> texts = {"123.456",
+                                          "1.2345678e-20",
+                                          kSubnormalTopMidpoint,
+                                          join(kOnePlusHalfUnit, zeros(1000), "1"),
+                                          join("1", zeros(1000), "e-1000"),
+                                          "16777217"};
+  std::vector<DecimalText> numbers;
+  for (const std::string& text : texts) numbers.push_back(splitDecimal(text));
+  size_t before = allocationCount;
+  float sum = 0;
+  for (const DecimalText& number : numbers) sum += decimalToFloat(number);
+  EXPECT_EQ(allocationCount, before);
+  EXPECT_GT(sum, 0.0f);
 }
 
 TEST(DecimalToFloat, NullPointersForEmptyParts) {

@@ -74,6 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"1, ,2\n", "RRR", "1 - 2"}, Case{"1,\n,2\n", "CCC", "[1] - [2]"},
                       Case{"''\n", "C", "[]"}, Case{"'',x\n", "CC", "[] [x]"}));
 
+// Items after the first whose value is not a plain digit run leave the samples' path for the
+// general one, and come back to it afterwards.
+INSTANTIATE_TEST_SUITE_P(
+    LeavingThePlainPath, ReadCases,
+    ::testing::Values(Case{"1 2*3 4 5\n", "RRRRR", "1 3 3 4 5"},
+                      Case{"1 2*, 4\n", "RRRR", "1 - - 4"},
+                      Case{"1 -2.5 3 +4 .5\n", "RRRRR", "1 -2.5 3 4 0.5"},
+                      Case{"1 2,3 ,4\n", "RRRR", "1 2 3 4"}, Case{"1 2/ 3\n", "RRR", "1 2 -"},
+                      Case{"1 inf nan 2\n", "RRRR", "1 inf nan:7F8EA46B 2"},
+                      Case{"1 123456789 16777217 2\n", "RRRR", "1 123456792 16777216 2"},
+                      Case{"1 'a' b 3*c\n", "RCCCCC", "1 [a] [b] [c] [c] [c]"},
+                      Case{"1 2\n3\n\n 4\n", "RRRR", "1 2 3 4"},
+                      Case{"1 x 3\n", "RRR", "1 - -", textio::kOutcomeError},
+                      Case{"1 0*3 4\n", "RRR", "1 - -", textio::kOutcomeError},
+                      Case{"1 2 3", "RRRR", "1 2 3 -", textio::kOutcomeEndOfFile}));
+
 // A value of no characters is not a null value: it stores blanks over the whole item.
 TEST_F(ReaderTest, EmptyQuotedValueStoresBlanks) {
   open("'' '#'\n");

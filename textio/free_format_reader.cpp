@@ -21,6 +21,9 @@ struct FreeFormatReader {
   bool firstItem = false;
   bool inputComplete = false;
   int32_t repeatCount = 0;  // items still to receive the current value
+  // Nothing but a separator and a value stands before the next item: not the first item, no
+  // repeat count running, nothing put back, no slash or condition met.
+  bool plainItemNext = false;
   ListValue current;
   ValueText text;  // a character value's characters
 };
@@ -101,20 +104,15 @@ void storeRepeatedValue(FreeFormatReader& r, ItemType type, void* destination, s
   if (--r.repeatCount == 0) dropCurrentValue(r);
 }
 
-// Reads one value by the item's type where a value should begin, and stores it.
-void readValue(FreeFormatReader& r, ItemType type, void* destination, size_t length) {
+void updatePlainItemNext(FreeFormatReader& r) {
+  r.plainItemNext = !r.source.stopped && !r.inputComplete && r.repeatCount == 0 &&
+                    r.source.pending == kNoCharacter;
+}
+
+// Reads one value by the item's type from its first character, which stands at the position
+// of the current record and is no terminator, and stores it.
+void readValueInRecord(FreeFormatReader& r, ItemType type, void* destination, size_t length) {
   CharacterSource& source = r.source;
-  if (source.pending != kNoCharacter) {
-    // Only a mark waits here: the end of the file where the value should begin.
-    if (source.pending == kEndOfFileMark) raiseEndOfFile(source);
-    r.repeatCount = 0;
-    return;
-  }
-  const TextUnit& unit = *source.unit;
-  if (kCharacterClasses[unit.record[unit.position]] & kTerminator) {
-    r.repeatCount = 0;  // a null value; the character stays for the separator
-    return;
-  }
   switch (type) {
     case ItemType::Character:
       r.current = readCharacterValue(source, r.text, r.itemNumber);
@@ -132,22 +130,23 @@ void readValue(FreeFormatReader& r, ItemType type, void* destination, size_t len
   if (--r.repeatCount == 0) dropCurrentValue(r);
 }
 
-}  // namespace
-
-void beginFreeFormatRead(TextUnit& unit) {
-  FreeFormatReader& r = reader;
-  r.source.unit = &unit;
-  r.source.pending = kNoCharacter;
-  r.source.stopped = statementHasOutcome();
-  r.itemNumber = 0;
-  r.firstItem = true;
-  r.inputComplete = false;
-  r.repeatCount = 0;
-  r.current = ListValue{};
+// Reads one value where a value should begin, and stores it.
+void readValue(FreeFormatReader& r, ItemType type, void* destination, size_t length) {
+  CharacterSource& source = r.source;
+  if (source.pending != kNoCharacter) {
+    // Only a mark waits here: the end of the file where the value should begin.
+    if (source.pending == kEndOfFileMark) raiseEndOfFile(source);
+    return;
+  }
+  TextUnit& unit = *source.unit;
+  // A comma or slash here is a null value; it stays for the separator.
+  if (kCharacterClasses[unit.record[unit.position]] & kTerminator) return;
+  if (type == ItemType::Real && readPlainReal(unit, unit.position, destination)) return;
+  readValueInRecord(r, type, destination, length);
 }
 
-void readItem(ItemType type, void* destination, size_t length) {
-  FreeFormatReader& r = reader;
+// Every item but those of readItem's own path.
+void takeItem(FreeFormatReader& r, ItemType type, void* destination, size_t length) {
   CharacterSource& source = r.source;
   if (!source.stopped && source.unit->endState != EndState::NotAtEnd) {
     source.stopped = !beginItemTransfer(*source.unit);
@@ -169,17 +168,73 @@ void readItem(ItemType type, void* destination, size_t length) {
     if (!takeSeparator(r)) return;
   }
   if (source.stopped) return;  // loading a record raised a condition
-  if (type == ItemType::Real && source.pending == kNoCharacter &&
-      readPlainReal(*source.unit, destination)) {
-    return;
-  }
   readValue(r, type, destination, length);
+}
+
+// readItem's own path, once a plain digit run has not served. Out of line, so that the plain
+// path needs no frame of its own.
+[[gnu::noinline]] void readValueAfterBlanks(FreeFormatReader& r, ItemType type, void* destination,
+                                            size_t length) {
+  readValueInRecord(r, type, destination, length);
+  updatePlainItemNext(r);
+}
+
+// Every other item, out of line for the same reason.
+[[gnu::noinline]] void readItemInGeneral(FreeFormatReader& r, ItemType type, void* destination,
+                                         size_t length) {
+  takeItem(r, type, destination, length);
+  updatePlainItemNext(r);
+}
+
+}  // namespace
+
+void beginFreeFormatRead(TextUnit& unit) {
+  FreeFormatReader& r = reader;
+  r.source.unit = &unit;
+  r.source.pending = kNoCharacter;
+  r.source.stopped = statementHasOutcome();
+  r.itemNumber = 0;
+  r.firstItem = true;
+  r.inputComplete = false;
+  r.repeatCount = 0;
+  r.plainItemNext = false;
+  r.current = ListValue{};
+}
+
+// While plainItemNext holds and the next value begins in the current record after white
+// space alone, that white space is the whole separator: the raster's samples go this way. The
+// end-state check is not repeated here: once the first item has passed, only a condition moves
+// the connection from not at end, and a condition stops the statement.
+void readItem(ItemType type, void* destination, size_t length) {
+  FreeFormatReader& r = reader;
+  if (r.plainItemNext) {
+    TextUnit& unit = *r.source.unit;
+    size_t position = unit.position;
+    while (position < unit.recordLength &&
+           (kCharacterClasses[unit.record[position]] & kWhiteSpace)) {
+      ++position;
+    }
+    if (position < unit.recordLength) {
+      if (type == ItemType::Real && readPlainReal(unit, position, destination)) {
+        ++r.itemNumber;
+        return;
+      }
+      if (!(kCharacterClasses[unit.record[position]] & kTerminator)) {
+        ++r.itemNumber;
+        unit.position = position;
+        readValueAfterBlanks(r, type, destination, length);
+        return;
+      }
+    }
+  }
+  readItemInGeneral(r, type, destination, length);
 }
 
 void discardRecordRest() {
   FreeFormatReader& r = reader;
   CharacterSource& source = r.source;
   dropCurrentValue(r);
+  r.plainItemNext = false;
   if (source.unit == nullptr) return;
   int c = source.pending;
   source.pending = kNoCharacter;

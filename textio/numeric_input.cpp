@@ -23,26 +23,22 @@ constexpr uint32_t kPlainNotANumberFraction = 0x0E'A46B;
 // A zero payload would spell infinity; the quiet bit keeps it a not-a-number.
 constexpr uint32_t kQuietNotANumberFraction = 0x40'0000;
 
-size_t skipDigits(const TextUnit& unit, size_t index) {
-  while (index < unit.recordLength && isDigit(unit.record[index])) ++index;
-  return index;
-}
-
-// Digits at `begin` directly followed by an asterisk are a repeat count. Returns the index just
-// after the asterisk, or `begin` when there is no repeat count. After a refused count the
-// source is stopped.
-size_t readRepeatCount(CharacterSource& source, size_t begin, ListValue& value,
+// Digits at `begin`, up to `digitsEnd`, directly followed by an asterisk: a repeat count.
+// Returns the index just after the asterisk. After a refused count the source is stopped.
+size_t readRepeatCount(CharacterSource& source, size_t begin, size_t digitsEnd, ListValue& value,
                        int32_t itemNumber) {
   TextUnit& unit = *source.unit;
   uint64_t r = 0;
-  size_t end = begin;
-  while (end < unit.recordLength && isDigit(unit.record[end])) {
-    r = appendDigit(r, unit.record[end++], kMaxRepeatCount);
-  }
-  if (end == begin || characterAt(unit, end) != '*') return begin;
-  unit.position = end + 1;
+  for (size_t i = begin; i < digitsEnd; ++i) r = appendDigit(r, unit.record[i], kMaxRepeatCount);
+  unit.position = digitsEnd + 1;
   if (acceptRepeatCount(source, r, itemNumber)) value.repeatCount = static_cast<int32_t>(r);
-  return end + 1;
+  return digitsEnd + 1;
+}
+
+// The end of the digits at `begin`, when an asterisk follows them; else `begin`.
+size_t findRepeatCount(const TextUnit& unit, size_t begin) {
+  size_t end = skipDigits(unit.record, begin, unit.recordLength);
+  return end != begin && end < unit.recordLength && unit.record[end] == '*' ? end : begin;
 }
 
 bool isLetter(int c, char lowerCase) { return c == lowerCase || c == lowerCase - 'a' + 'A'; }
@@ -121,34 +117,42 @@ bool readExponentDigits(CharacterSource& source, size_t& index, bool negative, i
   return true;
 }
 
-// Mantissa, exponent and terminator from `index`, where the sign (if any) has been passed.
-void readRealNumber(CharacterSource& source, size_t index, bool negative, ListValue& value,
-                    int32_t itemNumber) {
+// Mantissa, exponent and terminator from `begin`, where the sign (if any) has been passed;
+// the integer digits run up to `index`.
+void readRealNumber(CharacterSource& source, size_t begin, size_t index, bool negative,
+                    ListValue& value, int32_t itemNumber) {
   TextUnit& unit = *source.unit;
-  const char* record = reinterpret_cast<const char*>(unit.record);
+  const unsigned char* record = unit.record;
+  const size_t length = unit.recordLength;
   DecimalText number;
   number.negative = negative;
-  number.integerDigits = record + index;
-  index = skipDigits(unit, index);
-  number.integerCount = static_cast<size_t>(record + index - number.integerDigits);
+  number.integerDigits = reinterpret_cast<const char*>(record + begin);
+  number.integerCount = index - begin;
+  size_t end;
   int c = characterAt(unit, index);
   if (c == '.') {
-    number.fractionDigits = record + ++index;
-    index = skipDigits(unit, index);
-    number.fractionCount = static_cast<size_t>(record + index - number.fractionDigits);
-    c = characterAt(unit, index);
-  }
-  // An exponent letter, or a sign right after the mantissa (‹1.5-3›), opens the exponent.
-  if (isLetter(c, 'e') || isLetter(c, 'd') || c == '+' || c == '-') {
-    if (c != '+' && c != '-') c = characterAt(unit, ++index);
-    bool exponentNegative = c == '-';
-    if (c == '+' || c == '-') ++index;
-    if (!readExponentDigits(source, index, exponentNegative, number.exponent, itemNumber)) return;
+    ++index;
+    number.fractionDigits = reinterpret_cast<const char*>(record + index);
+    end = skipDigits(record, index, length);
+    number.fractionCount = end - index;
+    index = end;
     c = characterAt(unit, index);
   }
   if (!isTerminator(c)) {
-    failAt(source, index, kBadRealText, itemNumber);
-    return;
+    // An exponent letter, or a sign right after the mantissa (‹1.5-3›), opens the exponent.
+    if (isLetter(c, 'e') || isLetter(c, 'd') || c == '+' || c == '-') {
+      if (c != '+' && c != '-') c = characterAt(unit, ++index);
+      bool exponentNegative = c == '-';
+      if (c == '+' || c == '-') ++index;
+      if (!readExponentDigits(source, index, exponentNegative, number.exponent, itemNumber)) {
+        return;
+      }
+      c = characterAt(unit, index);
+    }
+    if (!isTerminator(c)) {
+      failAt(source, index, kBadRealText, itemNumber);
+      return;
+    }
   }
   unit.position = index;
   float real = number.integerCount + number.fractionCount == 0 ? (negative ? -0.0f : 0.0f)
@@ -162,14 +166,17 @@ ListValue readIntegerValue(CharacterSource& source, int32_t itemNumber) {
   TextUnit& unit = *source.unit;
   ListValue value;
   value.kind = ValueKind::Integer;
-  size_t start = unit.position;
-  size_t index = readRepeatCount(source, start, value, itemNumber);
-  if (source.stopped) return value;
-  int c = characterAt(unit, index);
-  if (index != start && isTerminator(c)) {
-    value.kind = ValueKind::Null;
-    return value;
+  size_t index = unit.position;
+  size_t digitsEnd = findRepeatCount(unit, index);
+  if (digitsEnd != index) {
+    index = readRepeatCount(source, index, digitsEnd, value, itemNumber);
+    if (source.stopped) return value;
+    if (isTerminator(characterAt(unit, index))) {
+      value.kind = ValueKind::Null;
+      return value;
+    }
   }
+  int c = characterAt(unit, index);
   bool negative = c == '-';
   if (c == '+' || c == '-') c = characterAt(unit, ++index);
   if (!isDigit(c)) {
@@ -200,28 +207,41 @@ ListValue readRealValue(CharacterSource& source, int32_t itemNumber) {
   ListValue value;
   value.kind = ValueKind::Real;
   size_t start = unit.position;
-  size_t index = readRepeatCount(source, start, value, itemNumber);
-  if (source.stopped) return value;
-  bool repeated = index != start;
-  int c = characterAt(unit, index);
-  if (repeated && isTerminator(c)) {
-    value.kind = ValueKind::Null;
+  size_t digitsEnd = skipDigits(unit.record, start, unit.recordLength);
+  if (digitsEnd != start) {
+    if (digitsEnd == unit.recordLength || unit.record[digitsEnd] != '*') {
+      readRealNumber(source, start, digitsEnd, false, value, itemNumber);
+      return value;
+    }
+    // After a repeat count: a null value, or a mantissa with or without a sign, but no special
+    // spelling.
+    size_t index = readRepeatCount(source, start, digitsEnd, value, itemNumber);
+    if (source.stopped) return value;
+    int c = characterAt(unit, index);
+    if (isTerminator(c)) {
+      value.kind = ValueKind::Null;
+      return value;
+    }
+    if (c == '+' || c == '-') ++index;
+    readRealNumber(source, index, skipDigits(unit.record, index, unit.recordLength), c == '-',
+                   value, itemNumber);
     return value;
   }
+  size_t index = start;
+  int c = unit.record[index];
   bool negative = c == '-';
   if (c == '+' || c == '-') c = characterAt(unit, ++index);
-  if (!repeated) {
-    // Special spellings stand at the start of the value or right after its sign.
-    if (isLetter(c, 'i') || isLetter(c, 'n')) {
-      readSpecialReal(source, index, negative, value, itemNumber);
-      return value;
-    }
-    if (index == start && !isDigit(c) && c != '.') {
-      failAt(source, index, kBadRealText, itemNumber);
-      return value;
-    }
+  // Special spellings stand at the start of the value or right after its sign.
+  if (isLetter(c, 'i') || isLetter(c, 'n')) {
+    readSpecialReal(source, index, negative, value, itemNumber);
+    return value;
   }
-  readRealNumber(source, index, negative, value, itemNumber);
+  if (index == start && c != '.') {
+    failAt(source, index, kBadRealText, itemNumber);
+    return value;
+  }
+  readRealNumber(source, index, skipDigits(unit.record, index, unit.recordLength), negative, value,
+                 itemNumber);
   return value;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/eight_digits.h"
 #include "textio/list_input.h"
 
 namespace textio {
@@ -23,18 +24,33 @@ ListValue readRealValue(CharacterSource& source, int32_t itemNumber);
 inline constexpr uint32_t kLargestExactInteger = 16'777'216;
 
 // The samples' fast path: a plain run of at most eight digits worth at most 2^24, followed by
-// a terminator, at the position of the current record. Stores it and leaves the terminator in
-// place; returns false, touching nothing, for anything else.
-inline bool readPlainReal(TextUnit& unit, void* destination) {
-  const unsigned char* begin = unit.record + unit.position;
-  const unsigned char* end = unit.record + unit.recordLength;
-  const unsigned char* stop = end - begin > 8 ? begin + 8 : end;
-  const unsigned char* p = begin;
+// a terminator, at `position` of the current record (which holds at least one character
+// there). Stores it and moves the position to the terminator; returns false, touching
+// nothing, for anything else.
+inline bool readPlainReal(TextUnit& unit, size_t position, void* destination) {
+  const unsigned char* begin = unit.record + position;
+  size_t rest = unit.recordLength - position;
   uint32_t value = 0;
-  while (p < stop && static_cast<unsigned>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
-  if (p == begin || value > kLargestExactInteger) return false;
-  if (p < end && !(kCharacterClasses[*p] & kTerminator)) return false;
-  unit.position = static_cast<size_t>(p - unit.record);
+  size_t count = 0;
+  if (kChunksAreLittleEndian && rest > 8) {
+    // Eight characters and the one after them all lie in the record.
+    uint64_t chunk;
+    std::memcpy(&chunk, begin, sizeof chunk);
+    count = static_cast<size_t>(countLeadingDigits(chunk));
+    if (count == 0) return false;
+    unsigned after = count < 8 ? static_cast<unsigned>(chunk >> (8 * count)) & 0xFF : begin[8];
+    if (!(kCharacterClasses[after] & kTerminator)) return false;
+    value = valueOfLeadingDigits(chunk, static_cast<int>(count));
+  } else {
+    while (count < rest && count < 8 && isDigit(begin[count])) {
+      value = value * 10 + static_cast<uint32_t>(begin[count++] - '0');
+    }
+    if (count == 0 || (count < rest && !(kCharacterClasses[begin[count]] & kTerminator))) {
+      return false;
+    }
+  }
+  if (value > kLargestExactInteger) return false;
+  unit.position = position + count;
   float real = static_cast<float>(value);
   std::memcpy(destination, &real, sizeof real);
   return true;
