@@ -1,17 +1,20 @@
 // Decimal conversion against std::from_chars<float> on texts built from arbitrary bytes: the
 // first three bytes give the exponent, the sign and where the point stands, the rest the digits.
 // The first four bytes are also taken as the bits of a float, whose free-format text as the
-// writer renders it must read back to the same bits, through the conversion and the oracle.
+// writer renders it must read back to the same bits: through the reader's grammar for a REAL
+// value, through the conversion alone, and through the oracle.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tests/decimal_strings.h"
 #include "tests/split_decimal.h"
 #include "textio/decimal_to_float.h"
+#include "textio/numeric_input.h"
 #include "textio/shortest_digits.h"
 
 namespace {
@@ -23,10 +26,21 @@ void checkRoundTrip(uint32_t bits) {
   std::string rendered(text, textio::renderFreeReal(value, text));
   uint32_t converted =
       std::bit_cast<uint32_t>(textio::decimalToFloat(textio::splitDecimal(rendered)));
+  // The text as the one record of a connection, ended by a blank as a value in a record is.
+  unsigned char record[textio::kFreeRealTextCapacity + 1];
+  memcpy(record, rendered.data(), rendered.size());
+  record[rendered.size()] = ' ';
+  textio::TextUnit unit;
+  unit.record = record;
+  unit.recordLength = rendered.size() + 1;
+  textio::CharacterSource source{&unit};
+  textio::ListValue read = textio::readRealValue(source, 1);
+  unit.record = nullptr;
   uint32_t oracle = 0;
-  if (converted != bits || !textio::oracleBits(rendered, oracle) || oracle != bits) {
-    std::fprintf(stderr, "%08x renders as %s, which reads back as %08x (oracle %08x)\n", bits,
-                 rendered.c_str(), converted, oracle);
+  if (read.bits != bits || source.stopped || unit.position != rendered.size() ||
+      converted != bits || !textio::oracleBits(rendered, oracle) || oracle != bits) {
+    std::fprintf(stderr, "%08x renders as %s, read back as %08x, converted %08x, oracle %08x\n",
+                 bits, rendered.c_str(), read.bits, converted, oracle);
     std::abort();
   }
 }
