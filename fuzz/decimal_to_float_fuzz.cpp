@@ -1,17 +1,56 @@
 // Decimal conversion against std::from_chars<float> on texts built from arbitrary bytes: the
 // first three bytes give the exponent, the sign and where the point stands, the rest the digits.
+// The first four bytes are also taken as the bits of a float, whose free-format text as the
+// writer renders it must read back to the same bits: through the reader's grammar for a REAL
+// value, through the conversion alone, and through the oracle.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tests/decimal_strings.h"
 #include "tests/split_decimal.h"
 #include "textio/decimal_to_float.h"
+#include "textio/numeric_input.h"
+#include "textio/shortest_digits.h"
+
+namespace {
+
+void checkRoundTrip(uint32_t bits) {
+  float value = std::bit_cast<float>(bits);
+  if (value != value || value - value != 0) return;  // NaN and infinities have no digits
+  char text[textio::kFreeRealTextCapacity];
+  std::string rendered(text, textio::renderFreeReal(value, text));
+  uint32_t converted =
+      std::bit_cast<uint32_t>(textio::decimalToFloat(textio::splitDecimal(rendered)));
+  // The text as the one record of a connection, ended by a blank as a value in a record is.
+  unsigned char record[textio::kFreeRealTextCapacity + 1];
+  memcpy(record, rendered.data(), rendered.size());
+  record[rendered.size()] = ' ';
+  textio::TextUnit unit;
+  unit.record = record;
+  unit.recordLength = rendered.size() + 1;
+  textio::CharacterSource source{&unit};
+  textio::ListValue read = textio::readRealValue(source, 1);
+  unit.record = nullptr;
+  uint32_t oracle = 0;
+  if (read.bits != bits || source.stopped || unit.position != rendered.size() ||
+      converted != bits || !textio::oracleBits(rendered, oracle) || oracle != bits) {
+    std::fprintf(stderr, "%08x renders as %s, read back as %08x, converted %08x, oracle %08x\n",
+                 bits, rendered.c_str(), read.bits, converted, oracle);
+    std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size >= 4)
+    checkRoundTrip(static_cast<uint32_t>(data[0]) | data[1] << 8 | data[2] << 16 |
+                   static_cast<uint32_t>(data[3]) << 24);
   if (size < 3) return 0;
   int exponent = static_cast<int16_t>(data[0] | data[1] << 8) % 400;
   bool negative = (data[2] & 0x80) != 0;

@@ -1,14 +1,21 @@
-// Free-format read statements over arbitrary file contents: the first byte picks the item
-// lists, the rest is the file. Every statement asks for both outcomes, so nothing ends the
-// run; the sanitizers watch every buffer, and each statement must end in outcome 0, 1 or 2
-// with the connection at a record start no later than the file's end.
+// The free-format reader on arbitrary records: read statements asking for both outcomes, with
+// lists of CHARACTER, INTEGER and REAL items, a backspace or a rewind among them, go over a
+// scratch file until end of file. No condition may end the run, each statement ends in outcome
+// 0, 1 or 2 with the connection no further than the file's end, and as every statement starts
+// on a fresh record, the loop must end.
+//
+// Input: byte 0 gives the number of statements of the program (1 to 4); each statement takes
+// one byte: bits 0-1 the kind (items, no items, backspace then items, rewind then items once),
+// bits 2-7 three item types of 2 bits (character of 1 or of 60 characters, integer, real).
+// Backspaces are made in the first pass over the program only, a rewind once.
+// The rest of the input is the file.
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "textio/failure_report.h"
@@ -18,59 +25,98 @@
 namespace {
 
 constexpr int32_t kUnit = 27;
-constexpr int kStatementsPerInput = 40;
 
-// Item lists as the tool's statements have them, and some it never makes.
-constexpr const char* kLists[] = {"", "C15C60R", "III", "RRRRRRRR", "C60", "CIR", "IIIIIIII", "R"};
+std::string scratchFile() {
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return std::string(base) + "/vantor_reader_fuzz_" + std::to_string(getpid());
+}
 
-std::string scratchPath() { return "/tmp/vantor_reader_fuzz_" + std::to_string(getpid()); }
-
-textio::StatementOutcome readStatement(const char* list) {
-  char characters[60];
+// One read statement with the items coded in `code`; returns its outcome.
+textio::StatementOutcome readStatement(uint8_t code, bool withItems) {
+  char shortText[1];
+  char longText[60];
   int32_t integer = 0;
   float real = 0;
   textio::beginStatement("vantor16bit", 69, true, true);
   textio::TextUnit* unit = textio::startRead(kUnit);
-  textio::beginFreeFormatRead(*unit);
-  bool empty = true;
-  for (const char* p = list; *p != 0; ++p) {
-    empty = false;
-    if (*p == 'C') {
-      size_t length = static_cast<size_t>(std::strtoul(p + 1, const_cast<char**>(&p), 10));
-      --p;
-      textio::readCharacterItem(characters, length);
-    } else if (*p == 'I') {
-      textio::readIntegerItem(&integer);
-    } else {
-      textio::readRealItem(&real);
+  if (unit != nullptr) {
+    textio::beginFreeFormatRead(*unit);
+    for (int item = 0; withItems && item < 3; ++item) {
+      switch ((code >> (2 + 2 * item)) & 3) {
+        case 0:
+          textio::readCharacterItem(shortText, sizeof shortText);
+          break;
+        case 1:
+          textio::readCharacterItem(longText, sizeof longText);
+          break;
+        case 2:
+          textio::readIntegerItem(&integer);
+          break;
+        default:
+          textio::readRealItem(&real);
+          break;
+      }
     }
+    textio::discardRecordRest();
   }
-  textio::discardRecordRest();
-  textio::finishRead(unit, empty);
+  textio::finishRead(unit, !withItems);
   return textio::endStatement();
+}
+
+void positioningStatement(bool rewind) {
+  textio::beginStatement("vantor16bit", rewind ? 81 : 76, true, true);
+  if (rewind) {
+    textio::rewindConnection(kUnit);
+  } else {
+    textio::backspaceConnection(kUnit);
+  }
+  textio::endStatement();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  static const std::string path = scratchPath();
+  if (size < 2) return 0;
+  size_t statements = 1 + data[0] % 4;
+  if (size < 1 + statements) return 0;
+  const uint8_t* program = data + 1;
+  const uint8_t* file = program + statements;
+  size_t fileSize = size - 1 - statements;
+
+  static const std::string path = scratchFile();
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0 || write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1)) abort();
+  if (fd < 0 || write(fd, file, fileSize) != static_cast<ssize_t>(fileSize)) abort();
   close(fd);
 
   textio::beginStatement("vantor16bit", 58, false, false);
   textio::openConnection(kUnit, path.data(), path.size(), textio::OpenStatus::Old);
   textio::endStatement();
-  unsigned choice = data[0];
-  int endings = 0;
-  for (int i = 0; i < kStatementsPerInput && endings < 2; ++i) {
-    const char* list = kLists[(choice + static_cast<unsigned>(i) * (choice | 1)) % 8];
-    textio::StatementOutcome outcome = readStatement(list);
+
+  // Each read statement starts on a fresh record and positioning is made a bounded number of
+  // times, so the statements needed to reach the end are bounded by the records.
+  size_t records = 1;
+  for (size_t i = 0; i < fileSize; ++i) records += file[i] == '\n';
+  size_t limit = 4 * (records + 2) * statements + 8;
+  bool rewound = false;
+  bool ended = false;
+  for (size_t count = 0; !ended; ++count) {
+    if (count > limit) {
+      fprintf(stderr, "no end of file after %zu statements over %zu records\n", count, records);
+      abort();
+    }
+    uint8_t code = program[count % statements];
+    int kind = code & 3;
+    if (kind == 2 && count < statements) positioningStatement(false);
+    if (kind == 3 && !rewound) {
+      positioningStatement(true);
+      rewound = true;
+    }
+    textio::StatementOutcome outcome = readStatement(code, kind != 1);
     if (outcome < 0 || outcome > 2) abort();
-    if (textio::findConnection(kUnit)->filePosition > static_cast<int64_t>(size - 1)) abort();
-    if (outcome == textio::kOutcomeEndOfFile) ++endings;
+    if (textio::findConnection(kUnit)->filePosition > static_cast<int64_t>(fileSize)) abort();
+    ended = outcome == textio::kOutcomeEndOfFile;
   }
+
   textio::beginStatement("vantor16bit", 89, false, false);
   textio::closeConnection(kUnit);
   textio::endStatement();

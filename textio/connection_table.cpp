@@ -10,6 +10,7 @@
 #include <new>
 
 #include "textio/failure_report.h"
+#include "textio/process_setup.h"
 #include "textio/text_unit.h"
 #include "textio/unit_buffers.h"
 
@@ -61,6 +62,7 @@ void preconnect(int32_t number, int fd, EndState endState) {
 void startTable() {
   if (table.started) return;
   table.started = true;
+  prepareProcess();
   preconnect(kInputUnit, 0, EndState::NotAtEnd);
   preconnect(kConsoleUnit, 1, EndState::AtEnd);
   preconnect(kErrorUnit, 2, EndState::AtEnd);
@@ -200,7 +202,10 @@ void openConnection(int32_t number, const char* fileName, size_t fileNameLength,
 
 void closeConnection(int32_t number) {
   size_t index = indexOf(number);
-  if (index < table.count) closeAt(index);
+  // Held output that cannot be written out at the close (a disk that fills with the last
+  // block) is data lost from the file: the close statement reports it rather than let the run
+  // end as if the file were whole.
+  if (index < table.count && !closeAt(index)) raiseCondition(ConditionKind::OperatingSystem);
 }
 
 void closeAllConnections() {

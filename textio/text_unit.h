@@ -53,6 +53,8 @@ struct TextUnit {
 // Opens connection `number` on the file named by `fileName` (trailing blanks dropped from the
 // path). Raises "File already opened in another unit" or the operating-system condition.
 void openConnection(int32_t number, const char* fileName, size_t fileNameLength, OpenStatus status);
+// Held output that cannot be written out, or a failing close, raises the operating-system
+// condition in the close statement.
 void closeConnection(int32_t number);
 // Closes every connection, the standard streams' included (their descriptors stay open); the
 // table is then as before the first statement. errno is kept unless a close fails.

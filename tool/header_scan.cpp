@@ -26,7 +26,7 @@ struct ScanItems {
 };
 
 bool labelStartsWith(const ScanItems& items, const char* key) {
-  return std::strncmp(items.label, key, std::strlen(key)) == 0;
+  return std::memcmp(items.label, key, std::strlen(key)) == 0;
 }
 
 // Statement 69: asks for both outcomes, so a malformed or short record never ends the run; an

@@ -21,10 +21,18 @@
 #                      directory, such as a mount)
 #   stdin              holds the name of a file of the run directory to use as standard input
 #                      (absent: /dev/null)
+#   redirect           bash redirections added after the tool's own, one line (">&-" closes
+#                      standard output, "2>in.pgm" sends standard error into a file of the run
+#                      directory); a redirected stream that is not captured must stay empty
+#                      in expected-stdout or expected-stderr
 #   run-as-nobody      marker: run the tool as an unprivileged user (uid and gid 65534 through
 #                      setpriv when the runner is root), so that file permissions bind it
 #   about              what the case is for, in words; not used by the runner
 # setup.sh, check.sh and teardown.sh find shared helpers in the folder named by $E2E_LIB.
+#
+# E2E_WRAPPER, when set, is a command the tool runs under, split at blanks (for example
+# "valgrind --tool=memcheck -q --error-exitcode=99"); a wrapper that reports a fault must make
+# the case fail through the exit status or standard error.
 set -u
 
 if (($# < 2)); then
@@ -34,6 +42,7 @@ fi
 binary=$(realpath "$1")
 cases=$(realpath "$2")
 pattern=${3:-*}
+read -r -a wrapper <<<"${E2E_WRAPPER-}"
 
 export E2E_LIB
 E2E_LIB=$(dirname "$(realpath "$0")")/lib
@@ -46,7 +55,7 @@ failures=()
 is_control_file() {
   case "$1" in
     expected-stdout | expected-stderr | expected-status | expected-files | expected-absent | \
-      setup.sh | check.sh | teardown.sh | stdin | run-as-nobody | about) return 0 ;;
+      setup.sh | check.sh | teardown.sh | stdin | redirect | run-as-nobody | about) return 0 ;;
   esac
   return 1
 }
@@ -107,7 +116,10 @@ run_case() {
     prefix=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   fi
 
-  (cd "$run" && "${prefix[@]}" "$binary" <"$input" >"$captures/stdout" 2>"$captures/stderr")
+  local redirect=
+  [[ -f $dir/redirect ]] && redirect=$(head -n 1 "$dir/redirect")
+  (cd "$run" && eval '"${prefix[@]}" "${wrapper[@]}" "$binary" <"$input" >"$captures/stdout" 2>"$captures/stderr"' \
+    "$redirect")
   status=$?
 
   local expected_status=0
