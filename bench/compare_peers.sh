@@ -56,7 +56,8 @@ now_ns() { date +%s%N; }
 run_program() {
   local program=$1 name=$2
   case $program in
-    tool) (cd "$work/run-$name" && "$tool" >/dev/null) ;;
+    # No subshell around the tool: the peers are timed as one fork and exec, and so is it.
+    tool) cd "$work/run-$name" && "$tool" >/dev/null; cd "$root" ;;
     pamflip) pamflip -lr -plain "$work/$name.pgm" >"$work/pamflip-$name.pgm" ;;
     imagick) "$imagick" "$work/$name.pgm" -flop -compress none "$work/imagick-$name.pgm" ;;
   esac

@@ -90,6 +90,39 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"1 0*3 4\n", "RRR", "1 - -", textio::kOutcomeError},
                       Case{"1 2 3", "RRRR", "1 2 3 -", textio::kOutcomeEndOfFile}));
 
+// Samples after one blank with up to six digits and a terminator among the eight characters
+// at the position are stored in place; longer runs, other separators, a record end within
+// those eight characters and digits that go on as a real value take the longer ways.
+INSTANTIATE_TEST_SUITE_P(
+    ThePlainSamplePath, ReadCases,
+    ::testing::Values(Case{"1 999999 1000000 9999999 16777216 16777217 99999999 2\n", "RRRRRRRR",
+                           "1 999999 1000000 9999999 16777216 16777216 100000000 2"},
+                      Case{"1 0 000000 0000000 00000012 012\n", "RRRRRR", "1 0 0 0 12 12"},
+                      Case{"1 123456 \n7 1234567 \n1 123456\n", "RRRRRR",
+                           "1 123456 7 1234567 1 123456"},
+                      Case{"1 22 333\n4444 55555\n", "RRRRR", "1 22 333 4444 55555"},
+                      Case{"1 12\n34 5\n", "RRRR", "1 12 34 5"},
+                      Case{"1 2,3\t4\r5/ 6\n", "RRRRRR", "1 2 3 4 5 -"},
+                      Case{"1  2   3 4\n", "RRRR", "1 2 3 4"},
+                      Case{"1 25e1 2.5 3d1 4-0 5+1 7\n", "RRRRRRR", "1 250 2.5 30 4 50 7"},
+                      Case{"1 2*3 4 12x 5\n", "RRRRRR", "1 3 3 4 - -", textio::kOutcomeError}));
+
+// Decimal samples of up to seven digits on either side of the point, within sixteen characters,
+// are converted in place; the exact halfway point between two floats, longer digit runs and
+// other forms take the general conversion.
+INSTANTIATE_TEST_SUITE_P(
+    ThePlainDecimalPath, ReadCases,
+    ::testing::Values(
+        Case{"1 1234.567 .5 12. 0.1 46442.099 0.0000001 1.0000001 9999999.9999999 7\n",
+             "RRRRRRRRRR",
+             "1 1234.56702 0.5 12 0.100000001 46442.0977 1.00000001e-07 1.00000012 10000000 7"},
+        Case{"1 8388608.5 8388609.5 1677721.7 16777216.5 12345678.5 1.12345678 7\n", "RRRRRRRR",
+             "1 8388608 8388610 1677721.75 16777216 12345678 1.12345684 7"},
+        Case{"1 1.5,2.5\t3.5/ 4.5\n", "RRRRR", "1 1.5 2.5 3.5 -"},
+        Case{"1 -1.5 1.5e1 2.5-1 0.25\n1.75\n", "RRRRRR", "1 -1.5 15 0.25 0.25 1.75"},
+        Case{"1 1.2.3 4\n", "RRR", "1 - -", textio::kOutcomeError},
+        Case{"1 . 2\n", "RRR", "1 0 2"}));
+
 // A value of no characters is not a null value: it stores blanks over the whole item.
 TEST_F(ReaderTest, EmptyQuotedValueStoresBlanks) {
   open("'' '#'\n");

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -46,6 +48,45 @@ TEST(IntegerText, SampledAgainstStandardLibrary) {
   for (int i = 0; i < 1'000'000; ++i) {
     int32_t value = static_cast<int32_t>(random()) >> (i % 32);
     ASSERT_EQ(text(value), standardText(value));
+  }
+}
+
+// The table of four-character texts, recomputed with the standard library.
+TEST(IntegerText, FourDigitTable) {
+  for (uint32_t value = 0; value < 10'000; ++value) {
+    char padded[5];
+    std::snprintf(padded, sizeof padded, "%04u", value);
+    uint32_t text = kFourDigitTexts[value];
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(&text), 4), padded) << value;
+  }
+}
+
+std::string eightDigitString(uint32_t value) {
+  size_t length = 0;
+  uint64_t text = eightDigitText(value, length);
+  EXPECT_GE(length, 1u);
+  EXPECT_LE(length, 8u);
+  return std::string(reinterpret_cast<const char*>(&text), length);
+}
+
+// The word form of the row writer: every value up to 10^5, every power of ten and its
+// neighbours up to the limit, and a sample of the rest.
+TEST(IntegerText, EightDigitWords) {
+  if constexpr (std::endian::native != std::endian::little) GTEST_SKIP();
+  for (uint32_t value = 0; value < 100'000; ++value) {
+    ASSERT_EQ(eightDigitString(value), standardText(value));
+  }
+  for (uint32_t power = 10; power <= kEightDigitLimit; power *= 10) {
+    for (uint32_t value : {power - 1, power, power + 1}) {
+      if (value < kEightDigitLimit) {
+        EXPECT_EQ(eightDigitString(value), standardText(value));
+      }
+    }
+  }
+  std::mt19937 random(8);
+  for (int i = 0; i < 1'000'000; ++i) {
+    uint32_t value = random() % kEightDigitLimit;
+    ASSERT_EQ(eightDigitString(value), standardText(value));
   }
 }
 

@@ -72,6 +72,12 @@ TEST_F(WriteStatements, FreeFormatRecords) {
       {"reals", nullptr, [] { writeReal(0.0f), writeReal(-0.0f), writeReal(1.0e10f); },
        " 0. -0. 1.E+10"},
       {"no items", nullptr, [] {}, ""},
+      {"eight digits and nine", nullptr,
+       [] { writeInteger(99'999'999), writeInteger(100'000'000), writeInteger(10'000'000); },
+       " 99999999 100000000 10000000"},
+      {"integers around texts", nullptr,
+       [] { text("a"), writeInteger(0), writeInteger(-1), text("b"), text("c"), writeInteger(9); },
+       " a 0 -1 bc 9"},
   };
   for (const RecordCase& c : cases) {
     std::string file = written([&] { statement(107, c.format, c.items); });
@@ -168,6 +174,18 @@ TEST_F(WriteStatements, LongRowIsOneRecord) {
     });
   });
   EXPECT_EQ(file, expected);
+}
+
+// Integer items are written a word at a time, past their own end; an edit-format record written
+// after them in the same record storage shows blanks in its skipped columns, nothing left over.
+TEST_F(WriteStatements, SkippedColumnsAfterARowHoldBlanks) {
+  std::string file = written([] {
+    statement(110, nullptr, [] {
+      for (int i = 0; i < 3; ++i) writeInteger(12'345'678);
+    });
+    statement(2, "(A,6X,A)", [] { text("a"), text("b"); });
+  });
+  EXPECT_EQ(file, " 12345678 12345678 12345678\na      b\n");
 }
 
 // Flags, cursor and position start afresh with every statement.

@@ -46,7 +46,14 @@ TEST(ShortestDigitsExhaustive, EveryBitPattern) {
     workers.emplace_back([t, threads, &slices] {
       for (uint64_t start = kChunk * static_cast<uint64_t>(t); start < kTotal;
            start += kChunk * static_cast<uint64_t>(threads)) {
-        runSlice(start, start + kChunk, slices[static_cast<size_t>(t)]);
+        Slice& slice = slices[static_cast<size_t>(t)];
+        runSlice(start, start + kChunk, slice);
+        // One line per chunk, so that a run cut short still says how far it got.
+        std::printf("chunk %08llx done: thread %d has %llu failures, %llu ties so far\n",
+                    static_cast<unsigned long long>(start), t,
+                    static_cast<unsigned long long>(slice.tally.failures),
+                    static_cast<unsigned long long>(slice.tally.ties));
+        std::fflush(stdout);
       }
     });
   }
@@ -79,7 +86,7 @@ TEST(ShortestDigitsExhaustive, EveryBitPattern) {
     }
   }
   EXPECT_EQ(failures, 0u);
-  EXPECT_EQ(checked, (uint64_t{254} << 24) - 2);  // 2 * 254 * 2^23 finite, less the two zeros
+  EXPECT_EQ(checked, (uint64_t{255} << 24) - 2);  // 2 * 255 * 2^23 finite, less the two zeros
 }
 
 }  // namespace

@@ -14,19 +14,21 @@ inline constexpr bool kChunksAreLittleEndian = std::endian::native == std::endia
 
 inline constexpr uint64_t kEachByte = 0x0101'0101'0101'0101;
 
-// A byte is a digit when its high half is 3 both before and after adding 6 ('9' + 6 is 0x3F).
-// A carry out of a byte can only disturb bytes after the first that is not a digit.
-inline int countLeadingDigits(uint64_t chunk) {
-  uint64_t high = chunk & (0xF0 * kEachByte);
-  uint64_t highAfterSix = (chunk + 0x06 * kEachByte) & (0xF0 * kEachByte);
-  uint64_t notDigit = (high ^ (0x30 * kEachByte)) | (highAfterSix ^ (0x30 * kEachByte));
+// Both steps work on the digit offsets of a chunk (chunk - '0' in every byte). A byte is a
+// digit when its offset is below 10, that is when neither the offset nor the offset plus 0x76
+// reaches 0x80. A borrow or carry out of a byte can only disturb bytes after the first that is
+// not a digit.
+inline uint64_t digitOffsets(uint64_t chunk) { return chunk - 0x30 * kEachByte; }
+
+inline int countLeadingDigitOffsets(uint64_t offsets) {
+  uint64_t notDigit = (offsets | (offsets + 0x76 * kEachByte)) & (0x80 * kEachByte);
   return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
 }
 
-// The value of the first `count` (1 to 8) characters, all digits. Shifting them to the top
-// puts zeros in front; borrows from the bytes after them are shifted out.
-inline uint32_t valueOfLeadingDigits(uint64_t chunk, int count) {
-  uint64_t digits = (chunk - 0x30 * kEachByte) << (8 * (8 - count));
+// The value of the first `count` (1 to 8) offsets, all digits. Shifting them to the top puts
+// zeros in front; borrows from the bytes after them are shifted out.
+inline uint32_t valueOfLeadingDigitOffsets(uint64_t offsets, int count) {
+  uint64_t digits = offsets << (8 * (8 - count));
   digits = digits * 10 + (digits >> 8);  // pairs: byte 2k holds the value of digits 2k, 2k+1
   uint64_t pairs = digits & 0x0000'00FF'0000'00FF;
   uint64_t nextPairs = (digits >> 16) & 0x0000'00FF'0000'00FF;
@@ -34,6 +36,14 @@ inline uint32_t valueOfLeadingDigits(uint64_t chunk, int count) {
   // 1,000,000 x pair(0) + 10,000 x pair(1) + 100 x pair(2) + pair(3) over both.
   return static_cast<uint32_t>(
       (pairs * (100 + (1'000'000ull << 32)) + nextPairs * (1 + (10'000ull << 32))) >> 32);
+}
+
+inline int countLeadingDigits(uint64_t chunk) {
+  return countLeadingDigitOffsets(digitOffsets(chunk));
+}
+
+inline uint32_t valueOfLeadingDigits(uint64_t chunk, int count) {
+  return valueOfLeadingDigitOffsets(digitOffsets(chunk), count);
 }
 
 // The index of the first character at or after `index` that is not a digit, or `end`.

@@ -9,26 +9,26 @@
 #include "textio/failure_report.h"
 #include "textio/list_input.h"
 #include "textio/numeric_input.h"
+#include "textio/plain_decimal.h"
 #include "textio/value_text.h"
 
 namespace textio {
 namespace {
 
 // One statement's state; nothing of it outlives the statement.
+// The item number and the plain-item flag live in reader_detail::plainItems, shared with the
+// inline REAL item.
 struct FreeFormatReader {
   CharacterSource source;
-  int32_t itemNumber = 0;
   bool firstItem = false;
   bool inputComplete = false;
   int32_t repeatCount = 0;  // items still to receive the current value
-  // Nothing but a separator and a value stands before the next item: not the first item, no
-  // repeat count running, nothing put back, no slash or condition met.
-  bool plainItemNext = false;
   ListValue current;
   ValueText text;  // a character value's characters
 };
 
 FreeFormatReader reader;
+using reader_detail::plainItems;
 
 constexpr const char* kWrongTypeText = "Read type %s where %s was expected for item %d";
 
@@ -95,7 +95,7 @@ void storeRepeatedValue(FreeFormatReader& r, ItemType type, void* destination, s
   if (r.current.kind != ValueKind::Null && r.current.kind != wanted) {
     char text[128];
     std::snprintf(text, sizeof text, kWrongTypeText, typeName(r.current.kind), typeName(wanted),
-                  static_cast<int>(r.itemNumber));
+                  static_cast<int>(plainItems.itemNumber));
     r.source.stopped = true;
     raiseCondition(ConditionKind::ItemConversion, text);
     return;
@@ -104,9 +104,12 @@ void storeRepeatedValue(FreeFormatReader& r, ItemType type, void* destination, s
   if (--r.repeatCount == 0) dropCurrentValue(r);
 }
 
+// Nothing but a separator and a value stands before the next item: not the first item, no
+// repeat count running, nothing put back, no slash or condition met.
 void updatePlainItemNext(FreeFormatReader& r) {
-  r.plainItemNext = !r.source.stopped && !r.inputComplete && r.repeatCount == 0 &&
-                    r.source.pending == kNoCharacter;
+  bool plain = !r.source.stopped && !r.inputComplete && r.repeatCount == 0 &&
+               r.source.pending == kNoCharacter;
+  plainItems.unit = plain ? r.source.unit : nullptr;
 }
 
 // Reads one value by the item's type from its first character, which stands at the position
@@ -115,13 +118,13 @@ void readValueInRecord(FreeFormatReader& r, ItemType type, void* destination, si
   CharacterSource& source = r.source;
   switch (type) {
     case ItemType::Character:
-      r.current = readCharacterValue(source, r.text, r.itemNumber);
+      r.current = readCharacterValue(source, r.text, plainItems.itemNumber);
       break;
     case ItemType::Integer:
-      r.current = readIntegerValue(source, r.itemNumber);
+      r.current = readIntegerValue(source, plainItems.itemNumber);
       break;
     case ItemType::Real:
-      r.current = readRealValue(source, r.itemNumber);
+      r.current = readRealValue(source, plainItems.itemNumber);
       break;
   }
   if (source.stopped) return;
@@ -151,7 +154,7 @@ void takeItem(FreeFormatReader& r, ItemType type, void* destination, size_t leng
   if (!source.stopped && source.unit->endState != EndState::NotAtEnd) {
     source.stopped = !beginItemTransfer(*source.unit);
   }
-  ++r.itemNumber;
+  ++plainItems.itemNumber;
   if (source.stopped) return;
   if (r.firstItem) {
     r.firstItem = false;
@@ -188,53 +191,66 @@ void takeItem(FreeFormatReader& r, ItemType type, void* destination, size_t leng
 
 }  // namespace
 
+namespace reader_detail {
+PlainItems plainItems;
+}  // namespace reader_detail
+
 void beginFreeFormatRead(TextUnit& unit) {
   FreeFormatReader& r = reader;
   r.source.unit = &unit;
   r.source.pending = kNoCharacter;
   r.source.stopped = statementHasOutcome();
-  r.itemNumber = 0;
+  plainItems.itemNumber = 0;
+  plainItems.unit = nullptr;
   r.firstItem = true;
   r.inputComplete = false;
   r.repeatCount = 0;
-  r.plainItemNext = false;
   r.current = ListValue{};
 }
 
-// While plainItemNext holds and the next value begins in the current record after white
-// space alone, that white space is the whole separator: the raster's samples go this way. The
-// end-state check is not repeated here: once the first item has passed, only a condition moves
-// the connection from not at end, and a condition stops the statement.
+// The general item; readRealItem's inline path has tried the plain sample first when it could.
+// While the plain-item flag holds and the next value begins in the current record after white
+// space alone, that white space is the whole separator.
 void readItem(ItemType type, void* destination, size_t length) {
   FreeFormatReader& r = reader;
-  if (r.plainItemNext) {
-    TextUnit& unit = *r.source.unit;
-    size_t position = unit.position;
-    while (position < unit.recordLength &&
-           (kCharacterClasses[unit.record[position]] & kWhiteSpace)) {
-      ++position;
-    }
-    if (position < unit.recordLength) {
-      if (type == ItemType::Real && readPlainReal(unit, position, destination)) {
-        ++r.itemNumber;
-        return;
-      }
-      if (!(kCharacterClasses[unit.record[position]] & kTerminator)) {
-        ++r.itemNumber;
-        unit.position = position;
-        readValueAfterBlanks(r, type, destination, length);
-        return;
-      }
+  if (plainItems.unit != nullptr) {
+    TextUnit& unit = *plainItems.unit;
+    size_t position = skipPlainSeparator(unit);
+    if (position < unit.recordLength && !(kCharacterClasses[unit.record[position]] & kTerminator)) {
+      ++plainItems.itemNumber;
+      unit.position = position;
+      readValueAfterBlanks(r, type, destination, length);
+      return;
     }
   }
   readItemInGeneral(r, type, destination, length);
+}
+
+void readRealItemInGeneral(float* destination) {
+  if (plainItems.unit != nullptr) {
+    TextUnit& unit = *plainItems.unit;
+    // A decimal sample after one blank, the raster's other usual form, before the general scan.
+    size_t position = unit.position;
+    if (position < unit.recordLength && unit.record[position] == ' ' &&
+        readPlainDecimal(unit, position + 1, destination)) {
+      ++plainItems.itemNumber;
+      return;
+    }
+    position = skipPlainSeparator(unit);
+    if (position < unit.recordLength && (readPlainDecimal(unit, position, destination) ||
+                                         readPlainReal(unit, position, destination))) {
+      ++plainItems.itemNumber;
+      return;
+    }
+  }
+  readItem(ItemType::Real, destination, 4);
 }
 
 void discardRecordRest() {
   FreeFormatReader& r = reader;
   CharacterSource& source = r.source;
   dropCurrentValue(r);
-  r.plainItemNext = false;
+  plainItems.unit = nullptr;
   if (source.unit == nullptr) return;
   int c = source.pending;
   source.pending = kNoCharacter;

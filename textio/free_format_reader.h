@@ -14,7 +14,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "textio/eight_digits.h"
+#include "textio/list_input.h"
+#include "textio/numeric_input.h"
 #include "textio/text_unit.h"
 
 namespace textio {
@@ -34,7 +38,69 @@ inline void readCharacterItem(char* destination, size_t length) {
   readItem(ItemType::Character, destination, length);
 }
 inline void readIntegerItem(int32_t* destination) { readItem(ItemType::Integer, destination, 4); }
-inline void readRealItem(float* destination) { readItem(ItemType::Real, destination, 4); }
+
+namespace reader_detail {
+
+// The part of the read statement's state that the inline REAL item reads and writes; the rest
+// lives in free_format_reader.cpp.
+struct PlainItems {
+  // The statement's connection while nothing but a separator and a value can stand before the
+  // next item (not the first item, no repeat count running, nothing put back, no slash or
+  // condition met); nullptr otherwise. The end-state check before an item is not needed then:
+  // once the first item has passed, only a condition moves the connection from not at end, and
+  // a condition stops the statement.
+  TextUnit* unit = nullptr;
+  int32_t itemNumber = 0;  // of the item the statement has come to, from 1
+};
+extern PlainItems plainItems;
+
+}  // namespace reader_detail
+
+// The index of the first character after the white space at the position of the current
+// record, or the record's length.
+inline size_t skipPlainSeparator(const TextUnit& unit) {
+  size_t position = unit.position;
+  while (position < unit.recordLength && (kCharacterClasses[unit.record[position]] & kWhiteSpace)) {
+    ++position;
+  }
+  return position;
+}
+
+// The separator and the sample as the raster usually holds them: one blank, then at most six
+// digits and a terminator, all within the eight characters at the position. Such a sample (below
+// 10^6, so exact as a float) is stored and the position moved to its terminator; anything else
+// returns false, touching nothing.
+inline bool readSampleAfterBlank(TextUnit& unit, float* destination) {
+  if constexpr (!kChunksAreLittleEndian) return false;
+  size_t position = unit.position;
+  if (position + 8 > unit.recordLength) return false;
+  uint64_t chunk;
+  std::memcpy(&chunk, unit.record + position, sizeof chunk);
+  if ((chunk & 0xFF) != ' ') return false;
+  // The blank shifted out leaves a zero byte on top, which is no digit and no terminator.
+  uint64_t offsets = digitOffsets(chunk >> 8);
+  int count = countLeadingDigitOffsets(offsets);
+  if (count == 0) return false;
+  unsigned after = static_cast<unsigned>((chunk >> 8) >> (8 * count)) & 0xFF;
+  if (!(kCharacterClasses[after] & kTerminator)) return false;
+  *destination = static_cast<float>(valueOfLeadingDigitOffsets(offsets, count));
+  unit.position = position + 1 + static_cast<size_t>(count);
+  return true;
+}
+
+// The general REAL item, with the other plain forms (more white space, eight digits) first.
+void readRealItemInGeneral(float* destination);
+
+// The raster's millions of samples come here.
+inline void readRealItem(float* destination) {
+  using reader_detail::plainItems;
+  TextUnit* unit = plainItems.unit;
+  if (unit != nullptr && readSampleAfterBlank(*unit, destination)) {
+    ++plainItems.itemNumber;
+    return;
+  }
+  readRealItemInGeneral(destination);
+}
 
 // Drops the statement state and discards the rest of the record the reader stands in.
 void discardRecordRest();

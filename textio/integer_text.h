@@ -2,9 +2,11 @@
 // caller gives; two digits at a time from a table of the hundred digit pairs. No allocation.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace textio {
 
@@ -61,6 +63,37 @@ inline size_t integerTextLength(int32_t value) {
 inline void renderIntegerText(char* room, size_t length, int32_t value) {
   char* first = renderDigitsBackwards(room + length, integerMagnitude(value));
   if (value < 0) first[-1] = '-';
+}
+
+// The four characters of every value below 10,000, leading zeros included, the first character
+// in the lowest byte: "0000" to "9999".
+inline constexpr auto kFourDigitTexts = [] {
+  std::array<uint32_t, 10'000> texts{};
+  for (uint32_t value = 0; value < 10'000; ++value) {
+    uint32_t text = 0;
+    for (uint32_t rest = value, shift = 24, n = 0; n < 4; ++n, rest /= 10, shift -= 8) {
+      text |= ('0' + rest % 10) << shift;
+    }
+    texts[value] = text;
+  }
+  return texts;
+}();
+
+inline constexpr uint32_t kEightDigitLimit = 100'000'000;
+
+// The text of a value below kEightDigitLimit as one little-endian word: its characters from the
+// lowest byte up, then zero bytes; `length` receives the digit count (1 for zero). Two table
+// words give eight characters with leading zeros, which are then shifted out; at most seven go,
+// so that zero keeps its one digit.
+inline uint64_t eightDigitText(uint32_t value, size_t& length) {
+  uint64_t text = kFourDigitTexts[value / 10'000] |
+                  (static_cast<uint64_t>(kFourDigitTexts[value % 10'000]) << 32);
+  // Each '0' becomes a zero byte, except the last character, which never becomes zero
+  // ('0' to '9' are 0x30 to 0x39): so at most seven are counted.
+  uint64_t notZero = text ^ 0xB030'3030'3030'3030;
+  int leadingZeros = std::countr_zero(notZero) / 8;
+  length = static_cast<size_t>(8 - leadingZeros);
+  return text >> (8 * leadingZeros);
 }
 
 }  // namespace textio

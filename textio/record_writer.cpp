@@ -2,6 +2,7 @@
 // separators of free format, and each item placed in its field or after its separator.
 #include "textio/record_writer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "textio/edit_format.h"
@@ -21,20 +22,30 @@ constexpr const char* kWrongDescriptor = "Item does not match its edit descripto
 
 enum class ItemKind { Character, Integer, Real };
 
-// Lives for one statement; beginWrite sets every field afresh.
+constexpr size_t kNoCharacterEnd = SIZE_MAX;
+
+// Lives for one statement; beginWrite sets every field afresh. Its free-format record,
+// writer_detail::freeItems, is shared with the inline integer item.
 struct WriteStatement {
   TextUnit* unit = nullptr;  // nullptr: no record in progress, or the statement has an outcome
   bool freeFormat = true;
-  bool firstItem = true;
-  bool previousWasCharacter = false;
+  // Where the last CHARACTER item of a free-format statement ended. Every other item moves the
+  // position past it (it writes a separator and at least one character), so a CHARACTER item
+  // that starts there follows a CHARACTER item directly, and the integer item that the row
+  // writer inlines needs to record nothing.
+  size_t characterEnd = kNoCharacterEnd;
   EditFormat format;
   int cursor = 0;  // next descriptor of `format`
 };
 
 WriteStatement statement;
+using writer_detail::freeItems;
 
 // A condition came back to the statement: it writes nothing more, not even its record.
-void abandonStatement() { statement.unit = nullptr; }
+void abandonStatement() {
+  statement.unit = nullptr;
+  freeItems.unit = nullptr;
+}
 
 // X moves the position, never past the record length limit; the furthest position written stays,
 // so skipped columns become blanks only when a later field follows.
@@ -69,15 +80,16 @@ const FieldDescriptor* nextDataDescriptor(ItemKind kind) {
 
 // Room for a free-format item of `length` characters after its separator, which is written here.
 char* reserveFreeItem(ItemKind kind, size_t length) {
+  // A CHARACTER item right after a CHARACTER item joins it; every other item, the first
+  // included, stands after one blank.
   bool separator =
-      statement.firstItem || !(kind == ItemKind::Character && statement.previousWasCharacter);
+      !(kind == ItemKind::Character && statement.characterEnd == statement.unit->position);
   char* room = reserveInRecord(*statement.unit, length + (separator ? 1 : 0));
   if (room == nullptr) {
     abandonStatement();
     return nullptr;
   }
-  statement.firstItem = false;
-  statement.previousWasCharacter = kind == ItemKind::Character;
+  if (kind == ItemKind::Character) statement.characterEnd = statement.unit->position;
   if (separator) *room++ = ' ';
   return room;
 }
@@ -112,13 +124,27 @@ void renderIntegerField(char* field, size_t width, int32_t value) {
 
 }  // namespace
 
+namespace writer_detail {
+
+FreeItems freeItems;
+
+void writeIntegerInGeneral(int32_t value) {
+  if (statement.unit == nullptr) return;
+  if (!statement.freeFormat) return writeIntegerField(value);
+  size_t length = integerTextLength(value);
+  char* room = reserveFreeItem(ItemKind::Integer, length);
+  if (room != nullptr) renderIntegerText(room, length, value);
+}
+
+}  // namespace writer_detail
+
 void beginWrite(int32_t connection, const char* editFormat) {
   statement.unit = startWrite(connection);
   statement.freeFormat = editFormat == nullptr;
-  statement.firstItem = true;
-  statement.previousWasCharacter = false;
   statement.cursor = 0;
   statement.format.count = 0;
+  freeItems.unit = statement.freeFormat ? statement.unit : nullptr;
+  statement.characterEnd = kNoCharacterEnd;
   if (statement.unit == nullptr || statement.freeFormat) return;
   if (!parseEditFormat(editFormat, statement.format)) {
     raiseCondition(ConditionKind::ItemConversion, kBadEditFormat);
@@ -139,14 +165,6 @@ void writeCharacter(const char* text, size_t length) {
   if (room == nullptr) return;
   std::memcpy(room, text, length);
   if (!statement.freeFormat) applyControlDescriptors();
-}
-
-void writeInteger(int32_t value) {
-  if (statement.unit == nullptr) return;
-  if (!statement.freeFormat) return writeIntegerField(value);
-  size_t length = integerTextLength(value);
-  char* room = reserveFreeItem(ItemKind::Integer, length);
-  if (room != nullptr) renderIntegerText(room, length, value);
 }
 
 void writeReal(float value) {
@@ -170,6 +188,7 @@ void endWrite() {
   if (statement.unit == nullptr) return;
   TextUnit& unit = *statement.unit;
   statement.unit = nullptr;
+  freeItems.unit = nullptr;
   finishWrite(unit);
 }
 

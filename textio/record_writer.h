@@ -9,8 +9,14 @@
 //   endStatement();
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "textio/integer_text.h"
+#include "textio/nearest_integer.h"
+#include "textio/text_unit.h"
 
 namespace textio {
 
@@ -18,12 +24,46 @@ namespace textio {
 // list of descriptors (A, Iw, Fw.d, nX) or nullptr for free format.
 void beginWrite(int32_t connection, const char* editFormat);
 void writeCharacter(const char* text, size_t length);
-void writeInteger(int32_t value);
+inline void writeInteger(int32_t value);
 void writeReal(float value);
 void endWrite();
 
-// The nearest 32-bit integer, halves away from zero; NaN, infinities and values outside the
-// 32-bit range give -2147483648.
-int32_t nearestInteger(float value);
+namespace writer_detail {
+
+// The part of the write statement that the inline integer item reads; the rest of the
+// statement lives in record_writer.cpp.
+struct FreeItems {
+  TextUnit* unit = nullptr;  // the record of a free-format statement still under way
+};
+extern FreeItems freeItems;
+
+void writeIntegerInGeneral(int32_t value);
+
+// Room the fast path below fills in one go: the separator and a word of eight characters.
+inline constexpr size_t kFreeIntegerRoom = 9;
+
+}  // namespace writer_detail
+
+// A row of samples comes here millions of times, so a free-format item of up to eight digits
+// is written in place: the separator, then the digits as one word; only the item's own
+// characters count, the rest of the word lies beyond the record and is written over later.
+inline void writeInteger(int32_t value) {
+  using namespace writer_detail;
+  TextUnit* unit = freeItems.unit;
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (std::endian::native == std::endian::little && unit != nullptr &&
+      magnitude < kEightDigitLimit && unit->position + kFreeIntegerRoom <= unit->recordCapacity) {
+    size_t length;
+    uint64_t text = eightDigitText(magnitude, length);
+    size_t position = unit->position;
+    unsigned char* room = unit->record + position;
+    room[0] = ' ';
+    std::memcpy(room + 1, &text, sizeof text);
+    // In free format the position is always the furthest position written.
+    unit->position = unit->recordLength = position + 1 + length;
+    return;
+  }
+  writeIntegerInGeneral(value);
+}
 
 }  // namespace textio

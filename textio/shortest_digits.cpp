@@ -24,6 +24,8 @@ struct Interval {
 
 // Sets up value, gaps and scale for v = f * 2^e with f the significand including the hidden bit.
 // An upper gap twice the lower one occurs at a power of two above the smallest normal exponent.
+// The largest finite value has an odd significand, so its gap above is taken equal to the one
+// below, as its rounding interval wants.
 void setUp(Interval& in, uint64_t f, int e, bool unequalGaps) {
   int extra = unequalGaps ? 2 : 1;
   in.value.remainder = exactFrom(f);

@@ -17,6 +17,17 @@ struct PixelGrid {
   float* samples = nullptr;
 };
 
+// The raster load and the row writer go down the grid's rows, each row across all columns. A
+// 64-byte cache line of a column holds sixteen rows, and a column is 8,800 bytes long, so at
+// every eighth row half the columns need a new line, all at once. On those rows the loops ask
+// for the lines kPrefetchRows further on, column by column ahead of their turn; on the others
+// they ask for nothing. The row to ask for while at row r, or nullptr.
+inline constexpr int32_t kPrefetchRows = 8;
+inline const float* rowToPrefetch(PixelGrid grid, int32_t r) {
+  if ((r - 1) % kPrefetchRows != 0 || r <= kPrefetchRows) return nullptr;
+  return grid.samples + (r - 1 - kPrefetchRows);
+}
+
 struct ImageMetadata {
   float pixsiz = 0.0f;
   float lat0 = 0.0f;
