@@ -16,6 +16,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,10 @@ namespace vantor::fuzz {
 // A legitimate run of the largest grid under the sanitizers takes seconds; beyond this the
 // child hangs and SIGALRM ends it, which the parent reports.
 inline constexpr unsigned kChildSeconds = 60;
+// A few bytes can ask for 2^31 empty rows (no columns, any number of rows), which the tool
+// writes as asked. Beyond this size a write fails with EFBIG and the run ends through its
+// report, which keeps each run short and the file-size path exercised.
+inline constexpr rlim_t kChildFileBytes = 4 << 20;
 
 struct Harness {
   std::string scratch;  // the child's root and working directory
@@ -143,9 +148,13 @@ inline RunResult runTool() {
   pid_t pid = fork();
   if (pid == 0) {
     state.inChild = true;
-    // libFuzzer's own SIGALRM handler would let the child's alarm pass.
+    // The child starts with the dispositions of a fresh process: libFuzzer's own handlers
+    // would let the child's alarm pass and end a write beyond the size limit with its status.
     signal(SIGALRM, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     alarm(kChildSeconds);
+    struct rlimit fileSize = {kChildFileBytes, kChildFileBytes};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
     dup2(nullFd, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
