@@ -9,6 +9,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -142,6 +143,8 @@ inline RunResult runTool() {
   pid_t pid = fork();
   if (pid == 0) {
     state.inChild = true;
+    // libFuzzer's own SIGALRM handler would let the child's alarm pass.
+    signal(SIGALRM, SIG_DFL);
     alarm(kChildSeconds);
     dup2(nullFd, 0);
     dup2(outFd, 1);
@@ -156,8 +159,15 @@ inline RunResult runTool() {
   close(nullFd);
   close(outFd);
   close(errFd);
+  // libFuzzer's timeout timer interrupts the wait; a wait given up early would read the
+  // child's files while it still runs.
   int raw = 0;
-  waitpid(pid, &raw, 0);
+  while (waitpid(pid, &raw, 0) < 0) {
+    if (errno != EINTR) {
+      perror("waitpid");
+      abort();
+    }
+  }
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   if (WIFEXITED(raw) && state.sharedCounters != nullptr) {

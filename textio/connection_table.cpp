@@ -18,7 +18,7 @@ namespace textio {
 
 namespace {
 
-// A longer path is taken as a name that does not exist.
+// A longer path is taken as a name that does not exist, as is one holding a NUL byte.
 constexpr size_t kPathLimit = 4095;
 constexpr mode_t kCreationMode = 0666;  // less the umask
 
@@ -166,7 +166,8 @@ void openConnection(int32_t number, const char* fileName, size_t fileNameLength,
 
   size_t pathLength = fileNameLength;
   while (pathLength > 0 && fileName[pathLength - 1] == ' ') --pathLength;
-  if (pathLength > kPathLimit) {
+  // A NUL byte would end the path early and name another file: no file has such a name.
+  if (pathLength > kPathLimit || memchr(fileName, '\0', pathLength) != nullptr) {
     errno = ENOENT;
     raiseCondition(ConditionKind::OperatingSystem);
     return;

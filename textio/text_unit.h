@@ -51,7 +51,8 @@ struct TextUnit {
 };
 
 // Opens connection `number` on the file named by `fileName` (trailing blanks dropped from the
-// path). Raises "File already opened in another unit" or the operating-system condition.
+// path). Raises "File already opened in another unit" or the operating-system condition; a
+// path that holds a NUL byte names no file (ENOENT).
 void openConnection(int32_t number, const char* fileName, size_t fileNameLength, OpenStatus status);
 // Held output that cannot be written out, or a failing close, raises the operating-system
 // condition in the close statement.
