@@ -101,20 +101,28 @@ for entry in "${images[@]}"; do
   printf "in\nout\n" >"$work/run-$name/vantor.par"
 done
 
+programs_for() {
+  if [ "$1" = decimal ]; then echo tool; else echo tool pamflip imagick; fi
+}
+
+# Rounds over every image and program, so that a busy spell of the machine falls on all of them
+# alike and the ratios between images (decimal against integer, 2200² against 1100²) hold too.
 declare -A times
-for entry in "${images[@]}"; do
-  read -r name cols rows kind <<<"$entry"
-  programs=(tool)
-  [ "$kind" != decimal ] && programs+=(pamflip imagick)
-  echo "timing $name (${programs[*]}) ..." >&2
-  for ((i = 0; i <= runs; i++)); do  # run 0 is the warm-up
-    for program in "${programs[@]}"; do
+for ((i = 0; i <= runs; i++)); do  # round 0 is the warm-up
+  echo "round $i of $runs ..." >&2
+  for entry in "${images[@]}"; do
+    read -r name cols rows kind <<<"$entry"
+    for program in $(programs_for "$kind"); do
       start=$(now_ns)
       run_program "$program" "$name"
       end=$(now_ns)
       ((i > 0)) && times[$program-$name]+="$(( (end - start) / 1000 )) "
     done
   done
+done
+
+for entry in "${images[@]}"; do
+  read -r name cols rows kind <<<"$entry"
   if [ "$kind" != decimal ]; then
     want=$(samples_digest "$work/pamflip-$name.pgm")
     for program in tool imagick; do

@@ -13,6 +13,24 @@ namespace textio {
 
 inline constexpr int kExactLimbs = 3;
 
+// A finite 32-bit value's magnitude as significand * 2^exponent: the 24-bit significand with its
+// hidden bit for normal values, the stored 23 bits for subnormal ones (exponent -149).
+struct BinaryMagnitude {
+  uint64_t significand;
+  int exponent;
+  uint32_t biasedExponent;  // the stored field: 0 for zero and subnormal values
+};
+
+inline BinaryMagnitude binaryMagnitude(float value) {
+  uint32_t bits = std::bit_cast<uint32_t>(value) & 0x7fff'ffffu;
+  BinaryMagnitude m{bits & 0x7f'ffffu, -149, bits >> 23};
+  if (m.biasedExponent != 0) {
+    m.significand |= uint64_t{1} << 23;
+    m.exponent = static_cast<int>(m.biasedExponent) - 150;
+  }
+  return m;
+}
+
 struct ExactInteger {
   uint64_t limb[kExactLimbs] = {};  // least significant first
 };

@@ -41,14 +41,9 @@ void roundUp(RoundedDigits& n) {
 
 RoundedDigits roundToPlaces(float value, int32_t places) {
   RoundedDigits n;
-  uint32_t bits = std::bit_cast<uint32_t>(value) & 0x7fff'ffffu;
-  uint32_t biased = bits >> 23;
-  uint64_t f = bits & 0x7f'ffffu;
-  int e = -149;
-  if (biased != 0) {
-    f |= uint64_t{1} << 23;
-    e = static_cast<int>(biased) - 150;
-  }
+  BinaryMagnitude m = binaryMagnitude(value);
+  uint64_t f = m.significand;
+  int e = m.exponent;
   if (f == 0) return n;
 
   DigitQuotient q;

@@ -88,7 +88,8 @@ inline bool readSampleAfterBlank(TextUnit& unit, float* destination) {
   return true;
 }
 
-// The general REAL item, with the other plain forms (more white space, eight digits) first.
+// The general REAL item, with the other plain forms (a decimal sample, more white space, eight
+// digits) tried first.
 void readRealItemInGeneral(float* destination);
 
 // The raster's millions of samples come here.

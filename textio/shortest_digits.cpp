@@ -81,17 +81,12 @@ int scaleBelowOne(Interval& in, int estimate) {
 }  // namespace
 
 ShortestDigits shortestDigits(float value) {
-  uint32_t bits = std::bit_cast<uint32_t>(value) & 0x7fff'ffffu;
-  uint32_t biased = bits >> 23;
-  uint64_t f = bits & 0x7f'ffffu;
-  int e = -149;
-  if (biased != 0) {
-    f |= uint64_t{1} << 23;
-    e = static_cast<int>(biased) - 150;
-  }
+  BinaryMagnitude m = binaryMagnitude(value);
+  uint64_t f = m.significand;
+  int e = m.exponent;
   Interval in;
   in.endsIncluded = (f & 1) == 0;
-  setUp(in, f, e, biased > 1 && f == (uint64_t{1} << 23));
+  setUp(in, f, e, m.biasedExponent > 1 && f == (uint64_t{1} << 23));
   int k = scaleBelowOne(in, -floorLog10OfPowerOfTwo(1 - e - std::bit_width(f)));
   prepareDigits(in.value);
 
