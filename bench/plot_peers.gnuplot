@@ -12,10 +12,10 @@ set grid
 set key top left
 $times << EOD
 # samples  vantor16bit  pamflip  convert
-256       0.0080  0.0080  0.0120
-302500    0.0084  0.0399  0.0489
-1210000   0.0227  0.0941  0.1482
-4840000   0.0876  0.3752  0.5828
+256       0.0038  0.0049  0.0112
+302500    0.0119  0.0384  0.0572
+1210000   0.0360  0.1214  0.1943
+4840000   0.1243  0.4819  0.7415
 EOD
 plot $times using 1:2 with linespoints lw 2 pt 7 title "vantor16bit", \
      $times using 1:3 with linespoints lw 2 pt 5 title "pamflip -lr -plain", \
