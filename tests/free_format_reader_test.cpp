@@ -281,14 +281,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EndOfFileCase{"'abc", "C", "-"}, EndOfFileCase{"x 'ab\ncd", "CC", "[x] -"}));
 
 // Texts of the conditions, with their item numbers, from statements that asked for no outcome.
-struct Failure {
-  const char* input;
-  const char* items;
-  const char* message;
-};
-
-void PrintTo(const Failure& c, std::ostream* os) { *os << '"' << c.input << "\" into " << c.items; }
-
 class FailureTexts : public ReaderTest, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(FailureTexts, EndTheRunWithTheirText) {

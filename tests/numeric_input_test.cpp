@@ -85,14 +85,6 @@ TEST_F(ReaderTest, ThousandDigitMantissaJustPastAHalfway) {
   EXPECT_EQ(read("RR").values, "1.00000012 1");
 }
 
-struct Failure {
-  const char* input;
-  const char* items;
-  const char* message;
-};
-
-void PrintTo(const Failure& c, std::ostream* os) { *os << '"' << c.input << "\" into " << c.items; }
-
 class Conditions : public ReaderTest, public ::testing::WithParamInterface<Failure> {};
 
 // With the outcome requested: outcome 1, the failing item and the rest untouched.

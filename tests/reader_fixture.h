@@ -111,6 +111,18 @@ inline textio::StatementOutcome readStatement(std::vector<Item>& items, bool wan
   return textio::endStatement();
 }
 
+// A statement whose value breaks a rule: the input record, the items (as for itemsOf) and the
+// text of its condition.
+struct Failure {
+  const char* input;
+  const char* items;
+  const char* message;
+};
+
+inline void PrintTo(const Failure& c, std::ostream* os) {
+  *os << '"' << c.input << "\" into " << c.items;
+}
+
 struct Statement {
   textio::StatementOutcome outcome;
   std::string values;
