@@ -12,10 +12,10 @@ set grid
 set key top left
 $times << EOD
 # samples  vantor16bit  pamflip  convert
-256       0.0038  0.0049  0.0112
-302500    0.0119  0.0384  0.0572
-1210000   0.0360  0.1214  0.1943
-4840000   0.1243  0.4819  0.7415
+256       0.0025  0.0034  0.0077
+302500    0.0083  0.0249  0.0423
+1210000   0.0235  0.0893  0.1480
+4840000   0.0909  0.3529  0.5555
 EOD
 plot $times using 1:2 with linespoints lw 2 pt 7 title "vantor16bit", \
      $times using 1:3 with linespoints lw 2 pt 5 title "pamflip -lr -plain", \
