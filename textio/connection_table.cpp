@@ -159,6 +159,16 @@ TextUnit* findConnection(int32_t number) {
   return index < table.count ? table.units[index] : nullptr;
 }
 
+TextUnit* findStatementConnection(int32_t number) {
+  TextUnit* unit = findConnection(number);
+  if (unit == nullptr) {
+    raiseCondition(ConditionKind::UnattachedUnit);
+    return nullptr;
+  }
+  recordConnection(*unit);
+  return unit;
+}
+
 void openConnection(int32_t number, const char* fileName, size_t fileNameLength,
                     OpenStatus status) {
   size_t index = indexOf(number);

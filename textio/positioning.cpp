@@ -74,12 +74,8 @@ void rewindConnection(int32_t number) {
 }
 
 void backspaceConnection(int32_t number) {
-  TextUnit* unit = findConnection(number);
-  if (unit == nullptr) {
-    raiseCondition(ConditionKind::UnattachedUnit);
-    return;
-  }
-  recordConnection(*unit);
+  TextUnit* unit = findStatementConnection(number);
+  if (unit == nullptr) return;
   if (unit->endState == EndState::PastEnd) {
     unit->endState = EndState::AtEnd;
     return;

@@ -91,12 +91,8 @@ void enterEndState(TextUnit& unit, EndState state) {
 
 TextUnit* startRead(int32_t number) {
   if (number == kDefaultUnit) number = kInputUnit;
-  TextUnit* unit = findConnection(number);
-  if (unit == nullptr) {
-    raiseCondition(ConditionKind::UnattachedUnit);
-    return nullptr;
-  }
-  recordConnection(*unit);
+  TextUnit* unit = findStatementConnection(number);
+  if (unit == nullptr) return nullptr;
   if (unit->direction == Direction::Write) {
     raiseCondition(ConditionKind::WrongDirection, kReadFromWriteOnly);
     return unit;

@@ -48,12 +48,8 @@ bool cutFile(TextUnit& unit) {
 
 TextUnit* startWrite(int32_t number) {
   if (number == kDefaultUnit) number = kConsoleUnit;
-  TextUnit* unit = findConnection(number);
-  if (unit == nullptr) {
-    raiseCondition(ConditionKind::UnattachedUnit);
-    return nullptr;
-  }
-  recordConnection(*unit);
+  TextUnit* unit = findStatementConnection(number);
+  if (unit == nullptr) return nullptr;
   if (unit->direction == Direction::Read) {
     raiseCondition(ConditionKind::WrongDirection, kWriteToReadOnly);
     return nullptr;

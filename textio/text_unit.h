@@ -111,5 +111,8 @@ void finishWrite(TextUnit& unit);
 
 // The connection of that number, or nullptr.
 TextUnit* findConnection(int32_t number);
+// The connection a read, write or backspace statement works on, recorded in the locus; raises
+// "Unattached unit" and returns nullptr when the number is not connected.
+TextUnit* findStatementConnection(int32_t number);
 
 }  // namespace textio
