@@ -327,6 +327,49 @@ TEST_F(ReaderTest, ConditionStopsTheStatement) {
   EXPECT_EQ(read("I").values, "6");
 }
 
+// Runs of REAL items read through readRealItems store, stop and consume records exactly as item
+// by item: plain samples, decimals, wider white space, records ending inside the run, empty
+// records, repeat counts, null values, the slash, a bad value and the end of the file.
+class RealRuns : public ReaderTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealRuns, MatchSingleItems) {
+  for (const char* list : {"R", "RRR", "RIRRRRRRR", "RRRRRRRRRRRRRRRRRRRR"}) {
+    open(GetParam());
+    Statement single = read(list);
+    int64_t singleNext = nextRecordOffset();
+    Statement single2 = read(list);
+    open(GetParam());
+    Statement run = readInRuns(list);
+    EXPECT_EQ(run.values, single.values) << list;
+    EXPECT_EQ(run.outcome, single.outcome) << list;
+    EXPECT_EQ(nextRecordOffset(), singleNext) << list;
+    Statement run2 = readInRuns(list);
+    EXPECT_EQ(run2.values, single2.values) << list;
+    EXPECT_EQ(run2.outcome, single2.outcome) << list;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RealRuns,
+    ::testing::Values(
+        "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22\n",
+        " 123456 1234567 65535 0 00000 7\n 8 9\n\n 10 11 12 13 14 15 16 17 18 19 20\n",
+        " 1 2.5 3 1234.567 4 .5 5 6. 7 8\n 9 10\n11 12 13 14 15 16 17 18 19 20 21 22\n",
+        " 1  2\t3,4 , 5 6/ 7 8 9 10 11 12 13\n 14 15 16 17 18 19 20 21 22 23\n",
+        " 1 2 3*4 5 2* 6 ,, 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n",
+        " 1 2 3 -4 +5 1e3 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21\n",
+        " 1 2 3 4 5 x 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21\n",
+        " 1 2 3 4 5\r\n 6 7 8 9 10 11\r\n 12 13 14 15 16 17 18 19 20 21 22\r\n", " 1 2 3 4 5 6 7",
+        " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 2"));
+
+// A bad value inside a run is reported with its own item number.
+TEST_F(ReaderTest, RunReportsTheItemNumberOfItsBadValue) {
+  open(" 1 2 3 4.5 5 6 7 1e 9 10\n");
+  EXPECT_EXIT(readOrFail("IRRRRRRRRR", true),
+              ::testing::ExitedWithCode(textio::kExitRuntimeFailure),
+              ": Bad real number in item 8 of list input\n$");
+}
+
 TEST_F(ReaderTest, ReaderStateDoesNotOutliveItsStatement) {
   open("3*7\n'ab\ncd'\n2*x\n8\n");
   EXPECT_EQ(read("I").values, "7");

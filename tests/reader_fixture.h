@@ -89,12 +89,15 @@ inline std::string show(const std::vector<Item>& items) {
   return shown;
 }
 
-// The whole read statement of the tool: frame, start, items, discard, finish.
-inline textio::StatementOutcome readStatement(std::vector<Item>& items, bool wantsOutcomes) {
+// The whole read statement of the tool: frame, start, items, discard, finish. With `realRuns`,
+// each run of consecutive REAL items is read through one readRealItems call, as the raster is.
+inline textio::StatementOutcome readStatement(std::vector<Item>& items, bool wantsOutcomes,
+                                              bool realRuns = false) {
   textio::beginStatement("vantor16bit", 69, wantsOutcomes, wantsOutcomes);
   textio::TextUnit* unit = textio::startRead(kUnit);
   textio::beginFreeFormatRead(*unit);
-  for (Item& item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    Item& item = items[i];
     switch (item.type) {
       case 'C':
         textio::readCharacterItem(item.characters.data(), item.length);
@@ -103,7 +106,15 @@ inline textio::StatementOutcome readStatement(std::vector<Item>& items, bool wan
         textio::readIntegerItem(&item.integer);
         break;
       default:
-        textio::readRealItem(&item.real);
+        if (realRuns) {
+          size_t end = i;
+          while (end < items.size() && items[end].type == 'R') ++end;
+          textio::readRealItems(static_cast<int32_t>(end - i),
+                                [&items, &i] { return &items[i++].real; });
+          --i;
+        } else {
+          textio::readRealItem(&item.real);
+        }
     }
   }
   textio::discardRecordRest();
@@ -162,10 +173,17 @@ class ReaderTest : public ::testing::Test {
   }
 
   // Reads `list` asking for no outcome: a condition ends the process.
-  std::string readOrFail(const char* list) {
+  std::string readOrFail(const char* list, bool realRuns = false) {
     std::vector<Item> items = itemsOf(list);
-    readStatement(items, false);
+    readStatement(items, false, realRuns);
     return show(items);
+  }
+
+  // As read, with each run of REAL items read through one readRealItems call.
+  Statement readInRuns(const char* list) {
+    std::vector<Item> items = itemsOf(list);
+    textio::StatementOutcome outcome = readStatement(items, true, true);
+    return {outcome, show(items)};
   }
 
   // Where the next statement begins: the offset just after the records loaded so far.

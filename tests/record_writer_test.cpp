@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/child_process.h"
 #include "tests/temp_dir.h"
@@ -174,6 +175,39 @@ TEST_F(WriteStatements, LongRowIsOneRecord) {
     });
   });
   EXPECT_EQ(file, expected);
+}
+
+// A run of items through writeIntegers gives the record that item-by-item writes give, also
+// when it falls back to the general path in the middle (negatives, nine and ten digits, the
+// record growing past its first capacity) and when texts stand around it.
+TEST_F(WriteStatements, IntegerRunsMatchSingleItems) {
+  const std::vector<int32_t> values = [] {
+    std::vector<int32_t> v;
+    for (int32_t column = 0; column < 2200; ++column) {
+      int32_t value = column * 40'503 % 70'000;
+      if (column % 97 == 5) value = -value;
+      if (column % 311 == 7) value = 100'000'000 + column;
+      if (column % 503 == 9) value = INT32_MIN;
+      if (column == 1000) value = 99'999'999;
+      v.push_back(value);
+    }
+    return v;
+  }();
+  for (size_t count : {size_t{0}, size_t{1}, size_t{12}, values.size()}) {
+    auto itemByItem = [&] {
+      text("#");
+      for (size_t i = 0; i < count; ++i) writeInteger(values[i]);
+      text("$");
+    };
+    auto run = [&] {
+      text("#");
+      size_t i = 0;
+      writeIntegers(static_cast<int32_t>(count), [&] { return values[i++]; });
+      text("$");
+    };
+    std::string expected = written([&] { statement(110, nullptr, itemByItem); });
+    EXPECT_EQ(written([&] { statement(110, nullptr, run); }), expected) << count << " items";
+  }
 }
 
 // Integer items are written a word at a time, past their own end; an edit-format record written

@@ -67,15 +67,15 @@ inline size_t skipPlainSeparator(const TextUnit& unit) {
 }
 
 // The separator and the sample as the raster usually holds them: one blank, then at most six
-// digits and a terminator, all within the eight characters at the position. Such a sample (below
-// 10^6, so exact as a float) is stored and the position moved to its terminator; anything else
-// returns false, touching nothing.
-inline bool readSampleAfterBlank(TextUnit& unit, float* destination) {
+// digits and a terminator, all within the eight characters at `position` of `record` (whose
+// length is `length`). Such a sample (below 10^6, so exact as a float) is stored and `position`
+// moved to its terminator; anything else returns false, touching nothing.
+inline bool readSampleAfterBlank(const unsigned char* record, size_t length, size_t& position,
+                                 float* destination) {
   if constexpr (!kChunksAreLittleEndian) return false;
-  size_t position = unit.position;
-  if (position + 8 > unit.recordLength) return false;
+  if (position + 8 > length) return false;
   uint64_t chunk;
-  std::memcpy(&chunk, unit.record + position, sizeof chunk);
+  std::memcpy(&chunk, record + position, sizeof chunk);
   if ((chunk & 0xFF) != ' ') return false;
   // The blank shifted out leaves a zero byte on top, which is no digit and no terminator.
   uint64_t offsets = digitOffsets(chunk >> 8);
@@ -84,7 +84,7 @@ inline bool readSampleAfterBlank(TextUnit& unit, float* destination) {
   unsigned after = static_cast<unsigned>((chunk >> 8) >> (8 * count)) & 0xFF;
   if (!(kCharacterClasses[after] & kTerminator)) return false;
   *destination = static_cast<float>(valueOfLeadingDigitOffsets(offsets, count));
-  unit.position = position + 1 + static_cast<size_t>(count);
+  position += 1 + static_cast<size_t>(count);
   return true;
 }
 
@@ -92,15 +92,47 @@ inline bool readSampleAfterBlank(TextUnit& unit, float* destination) {
 // digits) tried first.
 void readRealItemInGeneral(float* destination);
 
-// The raster's millions of samples come here.
 inline void readRealItem(float* destination) {
   using reader_detail::plainItems;
   TextUnit* unit = plainItems.unit;
-  if (unit != nullptr && readSampleAfterBlank(*unit, destination)) {
+  if (unit != nullptr &&
+      readSampleAfterBlank(unit->record, unit->recordLength, unit->position, destination)) {
     ++plainItems.itemNumber;
     return;
   }
   readRealItemInGeneral(destination);
+}
+
+// `count` REAL items, as many readRealItem calls would take them; `nextDestination()` gives
+// each item's place in turn. The raster's millions of samples come here: while the samples are
+// plain, the record, the position and the item count stay in registers, and the statement
+// state is brought up to date only when an item needs the general path.
+template <class NextDestination>
+inline void readRealItems(int32_t count, NextDestination&& nextDestination) {
+  using reader_detail::plainItems;
+  while (count > 0) {
+    float* destination = nextDestination();
+    --count;
+    if (TextUnit* unit = plainItems.unit) {
+      const unsigned char* record = unit->record;
+      size_t length = unit->recordLength;
+      size_t position = unit->position;
+      int32_t taken = 0;
+      while (destination != nullptr &&
+             readSampleAfterBlank(record, length, position, destination)) {
+        ++taken;
+        destination = nullptr;
+        if (count > 0) {
+          destination = nextDestination();
+          --count;
+        }
+      }
+      unit->position = position;
+      plainItems.itemNumber += taken;
+      if (destination == nullptr) return;
+    }
+    readRealItemInGeneral(destination);
+  }
 }
 
 // Drops the statement state and discards the rest of the record the reader stands in.

@@ -44,26 +44,68 @@ inline constexpr size_t kFreeIntegerRoom = 9;
 
 }  // namespace writer_detail
 
-// A row of samples comes here millions of times, so a free-format item of up to eight digits
-// is written in place: the separator, then the digits as one word; only the item's own
-// characters count, the rest of the word lies beyond the record and is written over later.
+// An INTEGER item of a free-format statement with room in its record: the separator, then the
+// digits as one word; only the item's own characters count, the rest of the word lies beyond
+// the record and is written over later. Returns the new position, or 0 when the value has more
+// than eight digits or is negative.
+inline size_t writeFreeIntegerAt(unsigned char* record, size_t position, int32_t value) {
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (magnitude >= kEightDigitLimit) return 0;
+  size_t length;
+  uint64_t text = eightDigitText(magnitude, length);
+  unsigned char* room = record + position;
+  room[0] = ' ';
+  std::memcpy(room + 1, &text, sizeof text);
+  return position + 1 + length;
+}
+
 inline void writeInteger(int32_t value) {
   using namespace writer_detail;
   TextUnit* unit = freeItems.unit;
-  uint32_t magnitude = static_cast<uint32_t>(value);
   if (std::endian::native == std::endian::little && unit != nullptr &&
-      magnitude < kEightDigitLimit && unit->position + kFreeIntegerRoom <= unit->recordCapacity) {
-    size_t length;
-    uint64_t text = eightDigitText(magnitude, length);
-    size_t position = unit->position;
-    unsigned char* room = unit->record + position;
-    room[0] = ' ';
-    std::memcpy(room + 1, &text, sizeof text);
-    // In free format the position is always the furthest position written.
-    unit->position = unit->recordLength = position + 1 + length;
-    return;
+      unit->position + kFreeIntegerRoom <= unit->recordCapacity) {
+    if (size_t end = writeFreeIntegerAt(unit->record, unit->position, value)) {
+      // In free format the position is always the furthest position written.
+      unit->position = unit->recordLength = end;
+      return;
+    }
   }
   writeIntegerInGeneral(value);
+}
+
+// `count` INTEGER items, as many writeInteger calls would write them; `nextValue()` gives each
+// value in turn. A row of samples comes here millions of times: while the values are short and
+// the record has room, the record and the position stay in registers, and the statement state is
+// brought up to date only when an item needs the general path.
+template <class NextValue>
+inline void writeIntegers(int32_t count, NextValue&& nextValue) {
+  using namespace writer_detail;
+  while (count > 0) {
+    int32_t value = nextValue();
+    --count;
+    TextUnit* unit = freeItems.unit;
+    if (std::endian::native == std::endian::little && unit != nullptr &&
+        unit->recordCapacity >= kFreeIntegerRoom) {
+      unsigned char* record = unit->record;
+      size_t last = unit->recordCapacity - kFreeIntegerRoom;  // the last position with room
+      size_t position = unit->position;
+      size_t start = position;
+      bool pending = true;
+      while (position <= last) {
+        size_t end = writeFreeIntegerAt(record, position, value);
+        if (end == 0) break;
+        position = end;
+        pending = false;
+        if (count == 0) break;
+        value = nextValue();
+        --count;
+        pending = true;
+      }
+      if (position != start) unit->position = unit->recordLength = position;
+      if (!pending) return;
+    }
+    writeIntegerInGeneral(value);
+  }
 }
 
 }  // namespace textio

@@ -17,15 +17,20 @@ struct PixelGrid {
   float* samples = nullptr;
 };
 
-// The raster load and the row writer go down the grid's rows, each row across all columns. A
-// 64-byte cache line of a column holds sixteen rows, and a column is 8,800 bytes long, so at
-// every eighth row half the columns need a new line, all at once. On those rows the loops ask
-// for the lines kPrefetchRows further on, column by column ahead of their turn; on the others
-// they ask for nothing. The row to ask for while at row r, or nullptr.
-inline constexpr int32_t kPrefetchRows = 8;
-inline const float* rowToPrefetch(PixelGrid grid, int32_t r) {
-  if ((r - 1) % kPrefetchRows != 0 || r <= kPrefetchRows) return nullptr;
-  return grid.samples + (r - 1 - kPrefetchRows);
+// The raster load and the row writer take a row's samples column after column, and consecutive
+// columns are 8,800 bytes apart: every sample stands in a cache line of its own, and a row's
+// 2,200 lines do not stay in the first-level cache until the next row comes to them. So while
+// one sample is taken, the line of the sample kPrefetchColumns further along the row is asked
+// for. Near the row's end that address lies outside the block; it is formed as an integer and
+// only handed to the prefetch, which never faults and never reads.
+inline constexpr ptrdiff_t kPrefetchColumns = 32;
+
+template <bool kForWriting>
+inline void prefetchColumnAhead(const float* sample, ptrdiff_t direction) {
+  uintptr_t address = reinterpret_cast<uintptr_t>(sample) +
+                      static_cast<uintptr_t>(direction * kPrefetchColumns * kGridSide *
+                                             static_cast<ptrdiff_t>(sizeof(float)));
+  __builtin_prefetch(reinterpret_cast<const void*>(address), kForWriting ? 1 : 0);
 }
 
 struct ImageMetadata {

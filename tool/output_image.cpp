@@ -90,17 +90,6 @@ void writeDimensions(const ImageDimensions& dimensions) {
   textio::endStatement();
 }
 
-// One row's items, columns ncols down to 1 of `row`; with kAskAhead, the lines of `ahead` in
-// the same columns are asked for on the way.
-template <bool kAskAhead>
-void writeRowItems(const float* row, const float* ahead, int32_t ncols) {
-  for (int32_t s = ncols; s >= 1; --s) {
-    size_t column = static_cast<size_t>(s - 1) * kGridSide;
-    if constexpr (kAskAhead) __builtin_prefetch(&ahead[column]);
-    textio::writeInteger(textio::nearestInteger(row[column]));
-  }
-}
-
 // Statement 110, once per row: grid row nrows + 1 - k holds input row k, so the rows come out
 // in the input's order; walking the columns from ncols down to 1 mirrors each row. Columns of
 // one row are kGridSide elements apart; they are taken in place, no row is copied.
@@ -109,11 +98,13 @@ void writeRows(PixelGrid grid, const ImageDimensions& dimensions) {
     textio::beginStatement(kSourceName, 110, false, false);
     textio::beginWrite(kImageUnit, nullptr);
     const float* row = grid.samples + (r - 1);
-    if (const float* ahead = rowToPrefetch(grid, r)) {
-      writeRowItems<true>(row, ahead, dimensions.ncols);
-    } else {
-      writeRowItems<false>(row, nullptr, dimensions.ncols);
-    }
+    size_t column = static_cast<size_t>(dimensions.ncols) * kGridSide;
+    textio::writeIntegers(dimensions.ncols, [row, &column] {
+      column -= kGridSide;
+      const float* sample = &row[column];
+      prefetchColumnAhead<false>(sample, -1);
+      return textio::nearestInteger(*sample);
+    });
     textio::endWrite();
     textio::endStatement();
   }

@@ -40,17 +40,6 @@ void refuseOversizeImage(const ImageDimensions& dimensions) {
   textio::raiseCondition(textio::ConditionKind::ItemConversion, text);
 }
 
-// One row's items, into `row` from column 1 to ncols; with kAskAhead, the lines of `ahead` in
-// the same columns are asked for on the way.
-template <bool kAskAhead>
-void readRow(float* row, const float* ahead, int32_t ncols) {
-  for (int32_t s = 1; s <= ncols; ++s) {
-    size_t column = static_cast<size_t>(s - 1) * kGridSide;
-    if constexpr (kAskAhead) __builtin_prefetch(&ahead[column], 1);
-    textio::readRealItem(&row[column]);
-  }
-}
-
 // Statement 88. The items run down the file's rows from grid row nrows to 1, and along each
 // row from column 1 to ncols; consecutive columns of a row are kGridSide elements apart.
 void readSamples(PixelGrid grid, const ImageDimensions& dimensions) {
@@ -64,11 +53,13 @@ void readSamples(PixelGrid grid, const ImageDimensions& dimensions) {
   textio::beginFreeFormatRead(*unit);
   for (int32_t r = dimensions.nrows; r >= 1; --r) {
     float* row = grid.samples + (r - 1);
-    if (const float* ahead = rowToPrefetch(grid, r)) {
-      readRow<true>(row, ahead, dimensions.ncols);
-    } else {
-      readRow<false>(row, nullptr, dimensions.ncols);
-    }
+    size_t column = 0;
+    textio::readRealItems(dimensions.ncols, [row, &column] {
+      float* destination = &row[column];
+      prefetchColumnAhead<true>(destination, 1);
+      column += kGridSide;
+      return destination;
+    });
   }
   textio::discardRecordRest();
   textio::finishRead(unit, dimensions.nrows < 1 || dimensions.ncols < 1);
