@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -380,7 +381,10 @@ TEST(ConsoleOutput, PipeHoldsUntilTheStopTerminalGetsEachRecord) {
     dup2(slave, 1);
     closeAllConnections();
     writeRecordStatement(kDefaultUnit, " Reading data...");
-    fcntl(master, F_SETFL, O_NONBLOCK);
+    // The terminal passes the bytes to its other side a moment later, not within the write;
+    // they must come without any further output of the run.
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 10'000) != 1) _exit(1);
     char bytes[64];
     ssize_t early = read(master, bytes, sizeof bytes);
     _exit(early >= 17 && memcmp(bytes, " Reading data...", 16) == 0 ? 0 : 1);
