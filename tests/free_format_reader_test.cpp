@@ -362,6 +362,42 @@ INSTANTIATE_TEST_SUITE_P(
         " 1 2 3 4 5\r\n 6 7 8 9 10 11\r\n 12 13 14 15 16 17 18 19 20 21 22\r\n", " 1 2 3 4 5 6 7",
         " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 2"));
 
+// Rows long enough for the reader to take many samples at a time, with one sample of another
+// form standing in turn at each of the first 70 places of the middle row.
+std::string longRows(const char* odd, int place) {
+  std::string rows;
+  for (int row = 0; row < 3; ++row) {
+    for (int sample = 0; sample < 150; ++sample) {
+      if (row == 1 && sample == place) {
+        rows += odd;
+      } else {
+        int value = (sample * 7919 + row * 104'729) % 10'000'000 / (1 + sample % 7 * 1000);
+        rows += ' ' + std::to_string(value);
+      }
+    }
+    rows += '\n';
+  }
+  return rows;
+}
+
+TEST_F(ReaderTest, LongRunsMatchSingleItems) {
+  const std::string list(460, 'R');
+  for (const char* odd : {" 1.5", " 12345678", " 1234567", "  7", " 3*4", " ,", " /", " 1e2", "\t8",
+                          " 8\t", " -9", " 99999999999", " x", " 5\r"}) {
+    for (int place = 0; place < 70; ++place) {
+      std::string input = longRows(odd, place);
+      open(input);
+      Statement single = read(list.c_str());
+      int64_t singleNext = nextRecordOffset();
+      open(input);
+      Statement run = readInRuns(list.c_str());
+      ASSERT_EQ(run.values, single.values) << '"' << odd << "\" at " << place;
+      ASSERT_EQ(run.outcome, single.outcome) << '"' << odd << "\" at " << place;
+      ASSERT_EQ(nextRecordOffset(), singleNext) << '"' << odd << "\" at " << place;
+    }
+  }
+}
+
 // A bad value inside a run is reported with its own item number.
 TEST_F(ReaderTest, RunReportsTheItemNumberOfItsBadValue) {
   open(" 1 2 3 4.5 5 6 7 1e 9 10\n");
