@@ -1,5 +1,6 @@
 // Free-format read statements against scratch files: separators, null values, the slash,
 // character values, repeat counts, the records each statement consumes, and the conditions.
+#include <algorithm>
 #include <string>
 
 #include "tests/reader_fixture.h"
@@ -362,9 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
         " 1 2 3 4 5\r\n 6 7 8 9 10 11\r\n 12 13 14 15 16 17 18 19 20 21 22\r\n", " 1 2 3 4 5 6 7",
         " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 2"));
 
-// Rows long enough for the reader to take many samples at a time, with one sample of another
-// form standing in turn at each of the first 70 places of the middle row.
-std::string longRows(const char* odd, int place) {
+// Rows long enough for the reader to take many samples at a time, whole numbers or decimals of
+// up to seven digits either side of the point, with one sample of another form standing in turn
+// at each of the first 70 places of the middle row.
+std::string longRows(const char* odd, int place, bool decimals) {
   std::string rows;
   for (int row = 0; row < 3; ++row) {
     for (int sample = 0; sample < 150; ++sample) {
@@ -372,7 +374,12 @@ std::string longRows(const char* odd, int place) {
         rows += odd;
       } else {
         int value = (sample * 7919 + row * 104'729) % 10'000'000 / (1 + sample % 7 * 1000);
-        rows += ' ' + std::to_string(value);
+        std::string text = std::to_string(value);
+        if (decimals) {
+          size_t point = text.size() - std::min<size_t>(text.size(), sample % 8);
+          text = text.substr(0, point) + '.' + text.substr(point);
+        }
+        rows += ' ' + text;
       }
     }
     rows += '\n';
@@ -382,10 +389,13 @@ std::string longRows(const char* odd, int place) {
 
 TEST_F(ReaderTest, LongRunsMatchSingleItems) {
   const std::string list(460, 'R');
-  for (const char* odd : {" 1.5", " 12345678", " 1234567", "  7", " 3*4", " ,", " /", " 1e2", "\t8",
-                          " 8\t", " -9", " 99999999999", " x", " 5\r"}) {
-    for (int place = 0; place < 70; ++place) {
-      std::string input = longRows(odd, place);
+  for (const char* odd :
+       {" 1.5",   " 12345678",   " 1234567",    "  7",         " 3*4",         " ,", " /",
+        " 1e2",   "\t8",         " 8\t",        " -9",         " 99999999999", " x", " 5\r",
+        " 1.5e3", " 12345678.5", " 1.12345678", " .5",         " 5.",          " .", " 1.2.3",
+        " -1.5",  " 1.5,",       " 2*1.5",      " 0.00000005", " 16777217."}) {
+    for (int place = 0; place < 140; ++place) {
+      std::string input = longRows(odd, place % 70, place >= 70);
       open(input);
       Statement single = read(list.c_str());
       int64_t singleNext = nextRecordOffset();

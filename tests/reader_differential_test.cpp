@@ -64,22 +64,34 @@ uint32_t bitsOf(float value) {
   return bits;
 }
 
-TEST_F(ReaderTest, RandomRealsAgreeWithFromChars) {
-  std::mt19937_64 random(4840000);
+class RandomReals : public ReaderTest {
+ protected:
+  void readRandomReals(uint64_t seed, const std::vector<const char*>& separators, bool inRuns);
+};
+
+// Reads kValues random samples, each followed by one of `separators`, through one statement:
+// item by item, or as one run of items through readRealItems as the raster does.
+void RandomReals::readRandomReals(uint64_t seed, const std::vector<const char*>& separators,
+                                  bool inRuns) {
+  std::mt19937_64 random(seed);
   std::vector<Sample> samples;
   std::string file;
   for (int i = 0; i < kValues; ++i) {
     samples.push_back(randomSample(random));
     file += samples.back().text;
-    static const char* kSeparators[] = {" ", "  ", "\t", ",", " , ", "\n", "\r\n", "\n\n "};
-    file += kSeparators[random() % 8];
+    file += separators[random() % separators.size()];
   }
   open(file);
   std::vector<float> values(kValues, -99.0f);
   textio::beginStatement("vantor16bit", 88, false, false);
   textio::TextUnit* unit = textio::startRead(kUnit);
   textio::beginFreeFormatRead(*unit);
-  for (float& value : values) textio::readRealItem(&value);
+  if (inRuns) {
+    size_t next = 0;
+    textio::readRealItems(kValues, [&values, &next] { return &values[next++]; });
+  } else {
+    for (float& value : values) textio::readRealItem(&value);
+  }
   textio::discardRecordRest();
   textio::finishRead(unit, false);
   ASSERT_EQ(textio::endStatement(), textio::kOutcomeCompleted);
@@ -94,6 +106,24 @@ TEST_F(ReaderTest, RandomRealsAgreeWithFromChars) {
                     << ", expected " << showReal(expected);
     }
   }
+}
+
+const std::vector<const char*> kAllSeparators = {" ",   "  ", "\t",   ",",
+                                                 " , ", "\n", "\r\n", "\n\n "};
+// Long records of samples after one blank each, as rasters hold them.
+const std::vector<const char*> kRowSeparators = {" ", " ", " ", " ", " ", " ", " ",  " ", " ",
+                                                 " ", " ", " ", " ", " ", " ", "  ", "\n"};
+
+TEST_F(RandomReals, RandomRealsAgreeWithFromChars) {
+  readRandomReals(4840000, kAllSeparators, false);
+}
+
+TEST_F(RandomReals, RandomRealsInRunsAgreeWithFromChars) {
+  readRandomReals(4840001, kAllSeparators, true);
+}
+
+TEST_F(RandomReals, RandomRealsInLongRowsAgreeWithFromChars) {
+  readRandomReals(4840002, kRowSeparators, true);
 }
 
 }  // namespace

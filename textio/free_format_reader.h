@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/digit_window.h"
 #include "textio/eight_digits.h"
 #include "textio/list_input.h"
 #include "textio/numeric_input.h"
+#include "textio/sample_window.h"
 #include "textio/text_unit.h"
 
 namespace textio {
@@ -103,39 +103,6 @@ inline void readRealItem(float* destination) {
     return;
   }
   readRealItemInGeneral(destination);
-}
-
-// The samples of a raster row as they usually stand, one blank, one to seven digits, one blank,
-// taken while the separators lie within a window of kDigitWindow characters at `position`; the
-// eight characters after the last separator are read as well, so the window must lie
-// kSampleWindowReach characters inside the record. Each sample goes to `destination`, which then
-// becomes nextDestination(), or nullptr when `count` (the items still to come after it) is 0.
-// Values of at most seven digits are exact as floats. Stops at the first sample of another
-// form, leaving `position` on its separator.
-inline constexpr size_t kSampleWindowReach = kDigitWindow + 8;
-
-template <class NextDestination>
-inline void readSamplesInWindow(const unsigned char* record, size_t& position, float*& destination,
-                                int32_t& count, int32_t& taken, NextDestination& nextDestination) {
-  if (record[position] != ' ') return;
-  size_t base = position;
-  uint64_t separators = nonDigitBits(record + base) & ~uint64_t{1};
-  while (separators != 0) {
-    size_t end = base + static_cast<size_t>(std::countr_zero(separators));
-    size_t digits = end - position - 1;
-    if (digits - 1 >= 7 || record[end] != ' ') return;  // also no digit at all
-    uint64_t chunk;
-    std::memcpy(&chunk, record + position + 1, sizeof chunk);
-    *destination = static_cast<float>(
-        valueOfLeadingDigitOffsets(digitOffsets(chunk), static_cast<int>(digits)));
-    position = end;
-    ++taken;
-    destination = nullptr;
-    if (count == 0) return;
-    destination = nextDestination();
-    --count;
-    separators &= separators - 1;
-  }
 }
 
 // `count` REAL items, as many readRealItem calls would take them; `nextDestination()` gives
