@@ -9,6 +9,10 @@
 // bits 2-7 three item types of 2 bits (character of 1 or of 60 characters, integer, real).
 // Backspaces are made in the first pass over the program only, a rewind once.
 // The rest of the input is the file.
+//
+// Then the file is read again by statements of kRunItems REAL items until its end, once item by
+// item and once with each list as one run through readRealItems, as the raster is read: both
+// must store the same bits, end in the same outcome and leave the same position.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "textio/failure_report.h"
 #include "textio/free_format_reader.h"
@@ -63,6 +68,69 @@ textio::StatementOutcome readStatement(uint8_t code, bool withItems) {
   return textio::endStatement();
 }
 
+constexpr int32_t kRunItems = 40;
+
+struct RunStatement {
+  float values[kRunItems];
+  textio::StatementOutcome outcome;
+  int64_t next;
+};
+
+void openFile(const std::string& path) {
+  textio::beginStatement("vantor16bit", 58, false, false);
+  textio::openConnection(kUnit, path.data(), path.size(), textio::OpenStatus::Old);
+  textio::endStatement();
+}
+
+void closeFile() {
+  textio::beginStatement("vantor16bit", 89, false, false);
+  textio::closeConnection(kUnit);
+  textio::endStatement();
+}
+
+RunStatement readReals(bool asRun) {
+  RunStatement statement;
+  std::memset(statement.values, 0x7F, sizeof statement.values);
+  textio::beginStatement("vantor16bit", 88, true, true);
+  textio::TextUnit* unit = textio::startRead(kUnit);
+  if (unit != nullptr) {
+    textio::beginFreeFormatRead(*unit);
+    if (asRun) {
+      int32_t next = 0;
+      textio::readRealItems(kRunItems, [&] { return &statement.values[next++]; });
+    } else {
+      for (float& value : statement.values) textio::readRealItem(&value);
+    }
+    textio::discardRecordRest();
+  }
+  textio::finishRead(unit, false);
+  statement.outcome = textio::endStatement();
+  statement.next = textio::findConnection(kUnit)->filePosition;
+  return statement;
+}
+
+// Statements of REAL items over the whole file, item by item, then as runs, compared.
+void compareRuns(const std::string& path, size_t records) {
+  std::vector<RunStatement> single;
+  openFile(path);
+  // Each statement starts on a fresh record, so the file ends within records + 1 statements.
+  while (single.empty() || single.back().outcome != textio::kOutcomeEndOfFile) {
+    if (single.size() > records + 2) abort();
+    single.push_back(readReals(false));
+  }
+  closeFile();
+  openFile(path);
+  for (const RunStatement& expected : single) {
+    RunStatement run = readReals(true);
+    if (std::memcmp(run.values, expected.values, sizeof run.values) != 0 ||
+        run.outcome != expected.outcome || run.next != expected.next) {
+      fprintf(stderr, "a run of REAL items differs from the same items one by one\n");
+      abort();
+    }
+  }
+  closeFile();
+}
+
 void positioningStatement(bool rewind) {
   textio::beginStatement("vantor16bit", rewind ? 81 : 76, true, true);
   if (rewind) {
@@ -88,9 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0 || write(fd, file, fileSize) != static_cast<ssize_t>(fileSize)) abort();
   close(fd);
 
-  textio::beginStatement("vantor16bit", 58, false, false);
-  textio::openConnection(kUnit, path.data(), path.size(), textio::OpenStatus::Old);
-  textio::endStatement();
+  openFile(path);
 
   // Each read statement starts on a fresh record and positioning is made a bounded number of
   // times, so the statements needed to reach the end are bounded by the records.
@@ -117,8 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ended = outcome == textio::kOutcomeEndOfFile;
   }
 
-  textio::beginStatement("vantor16bit", 89, false, false);
-  textio::closeConnection(kUnit);
-  textio::endStatement();
+  closeFile();
+  compareRuns(path, records);
   return 0;
 }
