@@ -66,7 +66,11 @@ void BM_RasterStatement(benchmark::State& state) {
     beginStatement("bench", 88, false, false);
     TextUnit* unit = startRead(kUnit);
     beginFreeFormatRead(*unit);
-    for (float& sample : grid) readRealItem(&sample);
+    // As the raster load takes them: each row of kSide items as one run.
+    for (size_t row = 0; row < grid.size(); row += kSide) {
+      float* next = &grid[row];
+      readRealItems(kSide, [&next] { return next++; });
+    }
     discardRecordRest();
     finishRead(unit, false);
     endStatement();

@@ -68,7 +68,27 @@ void BM_WriterRows(benchmark::State& state) {
 }
 BENCHMARK(BM_WriterRows);
 
-// The tool's row statement: each sample through nearestInteger, then written.
+// The same rows as one run of items each, as the row writer gives them.
+void BM_WriterRowsAsRuns(benchmark::State& state) {
+  std::vector<int32_t> values = sampleValues();
+  openSink();
+  for (auto _ : state) {
+    const int32_t* value = values.data();
+    for (int r = 0; r < kRowsPerIteration; ++r) {
+      beginStatement("bench", 110, false, false);
+      beginWrite(kUnit, nullptr);
+      writeIntegers(kColumns, [&value] { return *value++; });
+      endWrite();
+      endStatement();
+    }
+  }
+  closeSink();
+  state.SetItemsProcessed(state.iterations() * kRowsPerIteration);
+  state.SetLabel("items are rows of 2,200 integers");
+}
+BENCHMARK(BM_WriterRowsAsRuns);
+
+// The tool's row statement: each sample through nearestInteger, the row as one run of items.
 void BM_WriterRowsFromSamples(benchmark::State& state) {
   std::vector<float> values = sampleReals();
   openSink();
@@ -77,7 +97,7 @@ void BM_WriterRowsFromSamples(benchmark::State& state) {
     for (int r = 0; r < kRowsPerIteration; ++r) {
       beginStatement("bench", 110, false, false);
       beginWrite(kUnit, nullptr);
-      for (int c = 0; c < kColumns; ++c) writeInteger(nearestInteger(*value++));
+      writeIntegers(kColumns, [&value] { return nearestInteger(*value++); });
       endWrite();
       endStatement();
     }
