@@ -94,6 +94,7 @@ inline bool readSampleAfterBlank(const unsigned char* record, size_t length, siz
 // digits) tried first.
 void readRealItemInGeneral(float* destination);
 
+// One REAL item: the header scan's values and single items come here.
 inline void readRealItem(float* destination) {
   using reader_detail::plainItems;
   TextUnit* unit = plainItems.unit;
