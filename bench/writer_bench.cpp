@@ -49,15 +49,17 @@ void closeSink() {
   endStatement();
 }
 
-void BM_WriterRows(benchmark::State& state) {
-  std::vector<int32_t> values = sampleValues();
+// kRowsPerIteration row statements per iteration over `values`; `writeRow(value)` writes one
+// row's kColumns items and moves `value` past them.
+template <class Value, class WriteRow>
+void writeRows(benchmark::State& state, const std::vector<Value>& values, WriteRow writeRow) {
   openSink();
   for (auto _ : state) {
-    const int32_t* value = values.data();
+    const Value* value = values.data();
     for (int r = 0; r < kRowsPerIteration; ++r) {
       beginStatement("bench", 110, false, false);
       beginWrite(kUnit, nullptr);
-      for (int c = 0; c < kColumns; ++c) writeInteger(*value++);
+      writeRow(value);
       endWrite();
       endStatement();
     }
@@ -65,46 +67,27 @@ void BM_WriterRows(benchmark::State& state) {
   closeSink();
   state.SetItemsProcessed(state.iterations() * kRowsPerIteration);
   state.SetLabel("items are rows of 2,200 integers");
+}
+
+void BM_WriterRows(benchmark::State& state) {
+  writeRows(state, sampleValues(), [](const int32_t*& value) {
+    for (int c = 0; c < kColumns; ++c) writeInteger(*value++);
+  });
 }
 BENCHMARK(BM_WriterRows);
 
 // The same rows as one run of items each, as the row writer gives them.
 void BM_WriterRowsAsRuns(benchmark::State& state) {
-  std::vector<int32_t> values = sampleValues();
-  openSink();
-  for (auto _ : state) {
-    const int32_t* value = values.data();
-    for (int r = 0; r < kRowsPerIteration; ++r) {
-      beginStatement("bench", 110, false, false);
-      beginWrite(kUnit, nullptr);
-      writeIntegers(kColumns, [&value] { return *value++; });
-      endWrite();
-      endStatement();
-    }
-  }
-  closeSink();
-  state.SetItemsProcessed(state.iterations() * kRowsPerIteration);
-  state.SetLabel("items are rows of 2,200 integers");
+  writeRows(state, sampleValues(),
+            [](const int32_t*& value) { writeIntegers(kColumns, [&value] { return *value++; }); });
 }
 BENCHMARK(BM_WriterRowsAsRuns);
 
 // The tool's row statement: each sample through nearestInteger, the row as one run of items.
 void BM_WriterRowsFromSamples(benchmark::State& state) {
-  std::vector<float> values = sampleReals();
-  openSink();
-  for (auto _ : state) {
-    const float* value = values.data();
-    for (int r = 0; r < kRowsPerIteration; ++r) {
-      beginStatement("bench", 110, false, false);
-      beginWrite(kUnit, nullptr);
-      writeIntegers(kColumns, [&value] { return nearestInteger(*value++); });
-      endWrite();
-      endStatement();
-    }
-  }
-  closeSink();
-  state.SetItemsProcessed(state.iterations() * kRowsPerIteration);
-  state.SetLabel("items are rows of 2,200 integers");
+  writeRows(state, sampleReals(), [](const float*& value) {
+    writeIntegers(kColumns, [&value] { return nearestInteger(*value++); });
+  });
 }
 BENCHMARK(BM_WriterRowsFromSamples);
 
