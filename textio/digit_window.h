@@ -4,6 +4,7 @@
 //   " 12 345 6" -> bits 0, 3 and 7 set (and every bit past the text's digits)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -208,7 +208,8 @@ void beginFreeFormatRead(TextUnit& unit) {
   r.current = ListValue{};
 }
 
-// The general item; readRealItem's inline path has tried the plain sample first when it could.
+// The general item; the inline REAL paths (readRealItem, readRealItems) have tried the plain
+// sample first when they could.
 // While the plain-item flag holds and the next value begins in the current record after white
 // space alone, that white space is the whole separator.
 void readItem(ItemType type, void* destination, size_t length) {

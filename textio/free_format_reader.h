@@ -12,7 +12,6 @@
 //   StatementOutcome outcome = endStatement();
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -88,21 +88,22 @@ inline void writeIntegers(int32_t count, NextValue&& nextValue) {
         unit->recordCapacity >= kFreeIntegerRoom) {
       unsigned char* record = unit->record;
       size_t last = unit->recordCapacity - kFreeIntegerRoom;  // the last position with room
-      size_t position = unit->position;
-      size_t start = position;
-      bool pending = true;
+      size_t start = unit->position;
+      size_t position = start;
+      bool done = false;
       while (position <= last) {
         size_t end = writeFreeIntegerAt(record, position, value);
         if (end == 0) break;
         position = end;
-        pending = false;
-        if (count == 0) break;
+        if (count == 0) {
+          done = true;
+          break;
+        }
         value = nextValue();
         --count;
-        pending = true;
       }
       if (position != start) unit->position = unit->recordLength = position;
-      if (!pending) return;
+      if (done) return;
     }
     writeIntegerInGeneral(value);
   }
