@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/split_decimal.h"
-#include "textio/decimal_to_float.h"
+#include "textio/decimal/decimal_to_float.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "textio/failure_report.h"
-#include "textio/text_unit.h"
+#include "textio/records/text_unit.h"
 
 namespace {
 

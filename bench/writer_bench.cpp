@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "textio/failure_report.h"
-#include "textio/record_writer.h"
-#include "textio/text_unit.h"
+#include "textio/records/text_unit.h"
+#include "textio/writing/record_writer.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "tests/decimal_strings.h"
 #include "tests/split_decimal.h"
-#include "textio/decimal_to_float.h"
-#include "textio/numeric_input.h"
-#include "textio/shortest_digits.h"
+#include "textio/decimal/decimal_to_float.h"
+#include "textio/reading/numeric_input.h"
+#include "textio/writing/shortest_digits.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "textio/failure_report.h"
-#include "textio/free_format_reader.h"
-#include "textio/text_unit.h"
+#include "textio/reading/free_format_reader.h"
+#include "textio/records/text_unit.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "tests/run_ending.h"
-#include "textio/text_unit.h"
+#include "textio/records/text_unit.h"
 #include "tool/mirror_tool.h"
 
 extern "C" {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/temp_dir.h"
-#include "textio/text_unit.h"
+#include "textio/records/text_unit.h"
 
 struct ChildRun {
   int status = -1;  // exit status, or 128 + signal number

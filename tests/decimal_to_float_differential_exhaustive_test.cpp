@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "tests/decimal_strings.h"
-#include "textio/decimal_to_float.h"
+#include "textio/decimal/decimal_to_float.h"
 
 namespace textio {
 namespace {

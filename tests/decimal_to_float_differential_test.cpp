@@ -9,7 +9,7 @@
 
 #include "tests/decimal_strings.h"
 #include "tests/split_decimal.h"
-#include "textio/decimal_to_float.h"
+#include "textio/decimal/decimal_to_float.h"
 
 namespace textio {
 namespace {

@@ -1,6 +1,6 @@
 // Decimal to binary32 conversion: rounding at halves, range edges, subnormals, long mantissas,
 // zeros by the thousand, saturated exponents and signed zeros.
-#include "textio/decimal_to_float.h"
+#include "textio/decimal/decimal_to_float.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/split_decimal.h"
-#include "textio/exact_float_comparison.h"
+#include "textio/decimal/exact_float_comparison.h"
 
 // Counts the allocations of this test program, so that a test can show a stretch makes none.
 namespace {

@@ -1,5 +1,5 @@
 // Edit format texts: the tool's four formats, either case, blanks and tabs, and what is refused.
-#include "textio/edit_format.h"
+#include "textio/writing/edit_format.h"
 
 #include <gtest/gtest.h>
 

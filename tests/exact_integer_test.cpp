@@ -1,6 +1,6 @@
 // The exact arithmetic under both REAL conversions: the table of powers of five against its
 // recomputation, and the decimal-exponent shortcut over its whole stated range.
-#include "textio/exact_integer.h"
+#include "textio/writing/exact_integer.h"
 
 #include <gtest/gtest.h>
 

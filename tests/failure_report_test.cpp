@@ -12,7 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/child_process.h"
-#include "textio/text_unit.h"
+#include "textio/records/text_unit.h"
 #include "tool/mirror_tool.h"
 
 namespace {

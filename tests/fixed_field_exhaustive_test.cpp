@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fixed_field_reference.h"
-#include "textio/fixed_field.h"
+#include "textio/writing/fixed_field.h"
 
 namespace textio {
 namespace {

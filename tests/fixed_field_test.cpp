@@ -1,6 +1,6 @@
 // REAL items under Fw.d: the field texts, rounding of the exact binary value, carries, overflow,
 // special values and the narrow-field rules; F8.3 and F10.3 against an exact reference.
-#include "textio/fixed_field.h"
+#include "textio/writing/fixed_field.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Integer text: digit counts at every power of ten, and the text against std::to_chars.
-#include "textio/integer_text.h"
+#include "textio/writing/integer_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "textio/record_writer.h"
+#include "textio/writing/record_writer.h"
 
 namespace textio {
 namespace {

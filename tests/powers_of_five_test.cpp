@@ -3,8 +3,8 @@
 // top bit set.
 #include <gtest/gtest.h>
 
-#include "textio/big_integer.h"
-#include "textio/powers_of_five_table.h"
+#include "textio/decimal/big_integer.h"
+#include "textio/decimal/powers_of_five_table.h"
 
 namespace textio {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "gtest/gtest.h"
 #include "textio/failure_report.h"
-#include "textio/free_format_reader.h"
-#include "textio/text_unit.h"
+#include "textio/reading/free_format_reader.h"
+#include "textio/records/text_unit.h"
 
 namespace readertest {
 

@@ -1,6 +1,6 @@
 // Write statements against real files: free-format records, edit-format records of the output
 // image, X positioning, statements that do not carry state over, and the failures of a write.
-#include "textio/record_writer.h"
+#include "textio/writing/record_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "tests/child_process.h"
 #include "tests/temp_dir.h"
 #include "textio/failure_report.h"
-#include "textio/text_unit.h"
+#include "textio/records/text_unit.h"
 
 namespace textio {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/shortest_digits.h"
+#include "textio/writing/shortest_digits.h"
 
 namespace textio::reference {
 

@@ -1,6 +1,6 @@
 // Free-format REAL texts: the layouts, the shortest digits, and a sampled comparison with the
 // standard library's shortest conversion (read back, length, ties).
-#include "textio/shortest_digits.h"
+#include "textio/writing/shortest_digits.h"
 
 #include <gtest/gtest.h>
 

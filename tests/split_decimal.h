@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/decimal_to_float.h"
+#include "textio/decimal/decimal_to_float.h"
 
 namespace textio {
 

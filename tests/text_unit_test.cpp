@@ -1,7 +1,7 @@
 // Connections and records: how files are cut into records, the marks nextChar delivers, the
 // end states, rewind and backspace, the cut after the first write, when held output reaches the
 // operating system, and the conditions of opening, reading and writing.
-#include "textio/text_unit.h"
+#include "textio/records/text_unit.h"
 
 #include <errno.h>
 #include <fcntl.h>

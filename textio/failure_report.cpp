@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "textio/text_unit.h"
-#include "textio/unit_buffers.h"
+#include "textio/records/text_unit.h"
+#include "textio/records/unit_buffers.h"
 
 namespace textio {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "textio/failure_report.h"
-#include "textio/free_format_reader.h"
+#include "textio/reading/free_format_reader.h"
 #include "tool/mirror_tool.h"
 #include "tool/statements.h"
 

@@ -11,7 +11,7 @@
 //    255
 //    3 2 1
 #include "textio/failure_report.h"
-#include "textio/record_writer.h"
+#include "textio/writing/record_writer.h"
 #include "tool/mirror_tool.h"
 #include "tool/statements.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "textio/failure_report.h"
-#include "textio/free_format_reader.h"
-#include "textio/record_writer.h"
+#include "textio/reading/free_format_reader.h"
+#include "textio/writing/record_writer.h"
 #include "tool/mirror_tool.h"
 #include "tool/statements.h"
 

@@ -2,7 +2,7 @@
 #include "tool/statements.h"
 
 #include "textio/failure_report.h"
-#include "textio/free_format_reader.h"
+#include "textio/reading/free_format_reader.h"
 #include "tool/mirror_tool.h"
 
 namespace vantor {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textio/text_unit.h"
+#include "textio/records/text_unit.h"
 
 namespace vantor {
 

@@ -1,7 +1,8 @@
-// Prints textio/powers_of_five_table.h: 128-bit truncated powers of five for the approximation
-// step of decimal conversion.
+// Prints textio/decimal/powers_of_five_table.h: 128-bit truncated powers of five for the
+// approximation step of decimal conversion.
 //   c++ -std=c++20 -O2 tools/generate_powers_of_five.cpp -o /tmp/gen
-//   /tmp/gen > textio/powers_of_five_table.h && clang-format -i textio/powers_of_five_table.h
+//   /tmp/gen > textio/decimal/powers_of_five_table.h && clang-format -i
+//   textio/decimal/powers_of_five_table.h
 #include <cstdint>
 #include <cstdio>
 #include <vector>

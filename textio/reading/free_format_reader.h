@@ -1,0 +1,149 @@
+// Free-format reading: separators, null values, the slash, quoted and undelimited character
+// values, repeat counts, the records a read statement consumes, and the conditions of a read
+// statement with their item numbers. Numeric values are read by numeric_input.
+//
+// A read statement, as the tool writes it:
+//   beginStatement(source, number, wantsError, wantsEndOfFile);
+//   TextUnit* unit = startRead(connection);
+//   beginFreeFormatRead(*unit);
+//   readItem(...) for each item of the list;
+//   discardRecordRest();
+//   finishRead(unit, itemListEmpty);
+//   StatementOutcome outcome = endStatement();
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "textio/reading/eight_digits.h"
+#include "textio/reading/list_input.h"
+#include "textio/reading/numeric_input.h"
+#include "textio/reading/sample_window.h"
+#include "textio/records/text_unit.h"
+
+namespace textio {
+
+enum class ItemType { Character, Integer, Real };
+
+// Starts the reader's statement state on the connection that startRead returned: item number 0,
+// first-item flag set.
+void beginFreeFormatRead(TextUnit& unit);
+
+// Takes one value for the next item of the list. `length` is the item's length in characters
+// for CHARACTER items, 4 for INTEGER and REAL items. The item keeps its value unless exactly one
+// value is stored into it.
+void readItem(ItemType type, void* destination, size_t length);
+
+inline void readCharacterItem(char* destination, size_t length) {
+  readItem(ItemType::Character, destination, length);
+}
+inline void readIntegerItem(int32_t* destination) { readItem(ItemType::Integer, destination, 4); }
+
+namespace reader_detail {
+
+// The part of the read statement's state that the inline REAL item reads and writes; the rest
+// lives in free_format_reader.cpp.
+struct PlainItems {
+  // The statement's connection while nothing but a separator and a value can stand before the
+  // next item (not the first item, no repeat count running, nothing put back, no slash or
+  // condition met); nullptr otherwise. The end-state check before an item is not needed then:
+  // once the first item has passed, only a condition moves the connection from not at end, and
+  // a condition stops the statement.
+  TextUnit* unit = nullptr;
+  int32_t itemNumber = 0;  // of the item the statement has come to, from 1
+};
+extern PlainItems plainItems;
+
+}  // namespace reader_detail
+
+// The index of the first character after the white space at the position of the current
+// record, or the record's length.
+inline size_t skipPlainSeparator(const TextUnit& unit) {
+  size_t position = unit.position;
+  while (position < unit.recordLength && (kCharacterClasses[unit.record[position]] & kWhiteSpace)) {
+    ++position;
+  }
+  return position;
+}
+
+// The separator and the sample as the raster usually holds them: one blank, then at most six
+// digits and a terminator, all within the eight characters at `position` of `record` (whose
+// length is `length`). Such a sample (below 10^6, so exact as a float) is stored and `position`
+// moved to its terminator; anything else returns false, touching nothing.
+inline bool readSampleAfterBlank(const unsigned char* record, size_t length, size_t& position,
+                                 float* destination) {
+  if constexpr (!kChunksAreLittleEndian) return false;
+  if (position + 8 > length) return false;
+  uint64_t chunk;
+  std::memcpy(&chunk, record + position, sizeof chunk);
+  if ((chunk & 0xFF) != ' ') return false;
+  // The blank shifted out leaves a zero byte on top, which is no digit and no terminator.
+  uint64_t offsets = digitOffsets(chunk >> 8);
+  int count = countLeadingDigitOffsets(offsets);
+  if (count == 0) return false;
+  unsigned after = static_cast<unsigned>((chunk >> 8) >> (8 * count)) & 0xFF;
+  if (!(kCharacterClasses[after] & kTerminator)) return false;
+  *destination = static_cast<float>(valueOfLeadingDigitOffsets(offsets, count));
+  position += 1 + static_cast<size_t>(count);
+  return true;
+}
+
+// The general REAL item, with the other plain forms (a decimal sample, more white space, eight
+// digits) tried first.
+void readRealItemInGeneral(float* destination);
+
+// One REAL item: the header scan's values and single items come here.
+inline void readRealItem(float* destination) {
+  using reader_detail::plainItems;
+  TextUnit* unit = plainItems.unit;
+  if (unit != nullptr &&
+      readSampleAfterBlank(unit->record, unit->recordLength, unit->position, destination)) {
+    ++plainItems.itemNumber;
+    return;
+  }
+  readRealItemInGeneral(destination);
+}
+
+// `count` REAL items, as many readRealItem calls would take them; `nextDestination()` gives
+// each item's place in turn. The raster's millions of samples come here: while the samples are
+// plain, the record, the position and the item count stay in registers, and the statement
+// state is brought up to date only when an item needs the general path.
+template <class NextDestination>
+inline void readRealItems(int32_t count, NextDestination&& nextDestination) {
+  using reader_detail::plainItems;
+  while (count > 0) {
+    float* destination = nextDestination();
+    --count;
+    if (TextUnit* unit = plainItems.unit) {
+      const unsigned char* record = unit->record;
+      size_t length = unit->recordLength;
+      size_t position = unit->position;
+      int32_t taken = 0;
+      while (destination != nullptr) {
+        if (kChunksAreLittleEndian && position + kSampleWindowReach <= length) {
+          size_t before = position;
+          readSamplesInWindow(record, position, destination, count, taken, nextDestination);
+          if (position != before) continue;
+        }
+        // Near the record's end, or a sample the window does not take: one item at a time.
+        if (!readSampleAfterBlank(record, length, position, destination)) break;
+        ++taken;
+        destination = nullptr;
+        if (count > 0) {
+          destination = nextDestination();
+          --count;
+        }
+      }
+      unit->position = position;
+      plainItems.itemNumber += taken;
+      if (destination == nullptr) return;
+    }
+    readRealItemInGeneral(destination);
+  }
+}
+
+// Drops the statement state and discards the rest of the record the reader stands in.
+void discardRecordRest();
+
+}  // namespace textio

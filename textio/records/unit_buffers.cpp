@@ -1,0 +1,82 @@
+// The record buffer and the block of a connection: growing the one, and emptying the other
+// towards the operating system or back to the program's position.
+#include "textio/records/unit_buffers.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "textio/failure_report.h"
+
+namespace textio {
+
+namespace {
+
+constexpr size_t kInitialRecordCapacity = 2000;
+
+}  // namespace
+
+void ensureRecordCapacity(TextUnit& unit, size_t length) {
+  if (length <= unit.recordCapacity && unit.record != nullptr) return;
+  size_t capacity =
+      unit.recordCapacity < kInitialRecordCapacity ? kInitialRecordCapacity : unit.recordCapacity;
+  while (capacity < length) capacity *= 2;
+  if (capacity > kRecordLengthLimit && length <= kRecordLengthLimit) {
+    capacity = kRecordLengthLimit;
+  }
+  // One byte beyond the capacity stays free for the line feed of a record being written.
+  void* grown = realloc(unit.record, capacity + 1);
+  if (grown == nullptr) systemFailure(kMemoryAllocationFailed);
+  unit.record = static_cast<unsigned char*>(grown);
+  unit.recordCapacity = capacity;
+}
+
+void ensureBlock(TextUnit& unit) {
+  if (unit.block != nullptr) return;
+  unit.block = static_cast<unsigned char*>(malloc(kBlockBytes));
+  if (unit.block == nullptr) systemFailure(kMemoryAllocationFailed);
+}
+
+size_t writeToDescriptor(int fd, const unsigned char* data, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t written = write(fd, data + done, length - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return done;
+}
+
+bool writeOutHeld(TextUnit& unit) {
+  if (!unit.blockHoldsOutput) return true;
+  size_t done = writeToDescriptor(unit.fd, unit.block, unit.blockLength);
+  bool complete = done == unit.blockLength;
+  // What the operating system refused stays held: a later attempt (at close) may succeed.
+  if (!complete && done > 0) memmove(unit.block, unit.block + done, unit.blockLength - done);
+  unit.blockLength -= done;
+  return complete;
+}
+
+bool dropReadAhead(TextUnit& unit) {
+  if (unit.blockHoldsOutput) return true;
+  bool unread = unit.blockStart < unit.blockLength;
+  unit.blockStart = 0;
+  unit.blockLength = 0;
+  if (!unread) return true;
+  return lseek(unit.fd, static_cast<off_t>(unit.filePosition), SEEK_SET) >= 0;
+}
+
+bool settleBlock(TextUnit& unit) {
+  if (unit.blockHoldsOutput) {
+    if (!writeOutHeld(unit)) return false;
+    unit.blockHoldsOutput = false;
+    return true;
+  }
+  return dropReadAhead(unit);
+}
+
+}  // namespace textio

@@ -1,0 +1,41 @@
+// The two buffers of a connection, shared by record input, record output and positioning: the
+// record buffer that grows by doubling, and the 16,384-byte block that holds either read-ahead
+// bytes or output not yet passed to the operating system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/records/text_unit.h"
+
+namespace textio {
+
+inline constexpr size_t kRecordLengthLimit = 1'000'000'000;
+inline constexpr size_t kBlockBytes = 16384;
+
+// Makes room for a record of `length` characters plus one spare byte (the line feed that
+// finishWrite appends). Ends the run through systemFailure when memory cannot be obtained.
+void ensureRecordCapacity(TextUnit& unit, size_t length);
+// Obtains the connection's block on first use.
+void ensureBlock(TextUnit& unit);
+
+// Writes `data` to the descriptor, continuing partial writes; returns how many bytes went out,
+// fewer than `length` only when the operating system refused (errno tells why).
+size_t writeToDescriptor(int fd, const unsigned char* data, size_t length);
+// Passes held output to the operating system. On failure the bytes not written stay held and
+// errno tells why.
+bool writeOutHeld(TextUnit& unit);
+// Forgets unconsumed read-ahead and moves the descriptor back to the position the program has
+// reached, so that the next write or positioning starts from there.
+bool dropReadAhead(TextUnit& unit);
+// Either of the above, whichever the block holds: afterwards the descriptor stands at
+// `filePosition` and the block is empty.
+bool settleBlock(TextUnit& unit);
+
+// Empties the current record; the position and length both become 0.
+inline void emptyRecord(TextUnit& unit) {
+  unit.recordLength = 0;
+  unit.position = 0;
+}
+
+}  // namespace textio
