@@ -11,27 +11,13 @@ inline constexpr const char* kSourceName = "vantor16bit";
 inline constexpr size_t kNameLength = 60;
 inline constexpr int32_t kGridSide = 2200;
 
-// 2200 x 2200 32-bit reals, column-major: element (r, s), both from 1, is
-// samples[(s - 1) * kGridSide + (r - 1)].
+// Room for 2200 x 2200 32-bit reals. The samples stand in the order the file gives them, ncols to
+// a row: grid row r (from 1) is file row nrows + 1 - r, so element (r, s), both from 1, is
+// samples[(nrows - r) * ncols + (s - 1)]. The raster load and the row writer then both walk the
+// block forward, a row at a time, and an image touches only as many pages as it has samples.
 struct PixelGrid {
   float* samples = nullptr;
 };
-
-// The raster load and the row writer take a row's samples column after column, and consecutive
-// columns are 8,800 bytes apart: every sample stands in a cache line of its own, and a row's
-// 2,200 lines do not stay in the first-level cache until the next row comes to them. So while
-// one sample is taken, the line of the sample kPrefetchColumns further along the row is asked
-// for. Near the row's end that address lies outside the block; it is formed as an integer and
-// only handed to the prefetch, which never faults and never reads.
-inline constexpr ptrdiff_t kPrefetchColumns = 32;
-
-template <bool kForWriting>
-inline void prefetchColumnAhead(const float* sample, ptrdiff_t direction) {
-  uintptr_t address = reinterpret_cast<uintptr_t>(sample) +
-                      static_cast<uintptr_t>(direction * kPrefetchColumns * kGridSide *
-                                             static_cast<ptrdiff_t>(sizeof(float)));
-  __builtin_prefetch(reinterpret_cast<const void*>(address), kForWriting ? 1 : 0);
-}
 
 struct ImageMetadata {
   float pixsiz = 0.0f;

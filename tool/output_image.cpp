@@ -91,20 +91,17 @@ void writeDimensions(const ImageDimensions& dimensions) {
 }
 
 // Statement 110, once per row: grid row nrows + 1 - k holds input row k, so the rows come out
-// in the input's order; walking the columns from ncols down to 1 mirrors each row. Columns of
-// one row are kGridSide elements apart; they are taken in place, no row is copied.
+// in the input's order, which is the grid's own; walking each row from its last column to its
+// first mirrors it. The samples are taken in place, no row is copied.
 void writeRows(PixelGrid grid, const ImageDimensions& dimensions) {
+  const float* rowEnd = grid.samples;
   for (int32_t r = dimensions.nrows; r >= 1; --r) {
     textio::beginStatement(kSourceName, 110, false, false);
     textio::beginWrite(kImageUnit, nullptr);
-    const float* row = grid.samples + (r - 1);
-    size_t column = static_cast<size_t>(dimensions.ncols) * kGridSide;
-    textio::writeIntegers(dimensions.ncols, [row, &column] {
-      column -= kGridSide;
-      const float* sample = &row[column];
-      prefetchColumnAhead<false>(sample, -1);
-      return textio::nearestInteger(*sample);
-    });
+    rowEnd += dimensions.ncols;
+    const float* sample = rowEnd;
+    textio::writeIntegers(dimensions.ncols,
+                          [&sample] { return textio::nearestInteger(*--sample); });
     textio::endWrite();
     textio::endStatement();
   }

@@ -15,11 +15,9 @@ constexpr size_t kGridBytes = static_cast<size_t>(kGridSide) * kGridSide * sizeo
 // The large page size of x86-64 and arm64 Linux; elsewhere the advice is simply not taken.
 constexpr size_t kLargePageBytes = size_t{2} << 20;
 
-// The raster load and the row writer step through the grid kGridSide elements (8,800 bytes)
-// at a time, so one image row touches 2,200 small pages, more than the processor's address
-// translation cache holds: every sample would miss it. On large pages a row touches about ten.
-// The advice covers the large pages that lie wholly inside the block; it is a hint, and where it
-// is refused the grid works all the same.
+// A 2200 x 2200 image fills 4,727 small pages, each faulted in and zeroed by the system on its
+// first touch; on large pages that is ten faults. The advice covers the large pages that lie wholly
+// inside the block; it is a hint, and where it is refused the grid works all the same.
 void adviseLargePages(void* block) {
 #if defined(MADV_HUGEPAGE)
   uintptr_t begin = reinterpret_cast<uintptr_t>(block);

@@ -40,8 +40,8 @@ void refuseOversizeImage(const ImageDimensions& dimensions) {
   textio::raiseCondition(textio::ConditionKind::ItemConversion, text);
 }
 
-// Statement 88. The items run down the file's rows from grid row nrows to 1, and along each
-// row from column 1 to ncols; consecutive columns of a row are kGridSide elements apart.
+// Statement 88. The items run down the file's rows, from grid row nrows to 1, and along each
+// row from column 1 to ncols: in the grid's order, so they are stored one after the other.
 void readSamples(PixelGrid grid, const ImageDimensions& dimensions) {
   textio::beginStatement(kSourceName, 88, false, false);
   if (!fitsGrid(dimensions)) {
@@ -51,15 +51,9 @@ void readSamples(PixelGrid grid, const ImageDimensions& dimensions) {
   }
   textio::TextUnit* unit = textio::startRead(kImageUnit);
   textio::beginFreeFormatRead(*unit);
+  float* next = grid.samples;
   for (int32_t r = dimensions.nrows; r >= 1; --r) {
-    float* row = grid.samples + (r - 1);
-    size_t column = 0;
-    textio::readRealItems(dimensions.ncols, [row, &column] {
-      float* destination = &row[column];
-      prefetchColumnAhead<true>(destination, 1);
-      column += kGridSide;
-      return destination;
-    });
+    textio::readRealItems(dimensions.ncols, [&next] { return next++; });
   }
   textio::discardRecordRest();
   textio::finishRead(unit, dimensions.nrows < 1 || dimensions.ncols < 1);
