@@ -147,8 +147,8 @@ void finishWrite(TextUnit& unit) {
 }
 
 // The room lies at the top of the area when the held output leaves enough there, else just
-// below the held output: the held output ends more than kOutputAreaBytes - room up, so it starts
-// at least kMaxRoomInPlace + kBlockBytes up.
+// below the held output: that ends more than kOutputAreaBytes - room up, and holds at most a
+// block, so it starts more than kMaxRoomInPlace up.
 unsigned char* roomInPlace(TextUnit& unit, size_t room) {
   if (room > kMaxRoomInPlace) return nullptr;
   ensureOutputArea(unit);

@@ -1,9 +1,10 @@
 // The row statement's fast path: a free-format record of the nearest integers of a row of reals,
-// rendered straight into the connection's output area, right after the held output, and handed
-// on there, so that no byte of it is copied into the record buffer or from it.
+// rendered straight into the connection's output area, beside the held output, and handed on
+// from there: it never passes through the record buffer, and moves at most once, when it joins
+// held output.
 //
 // It takes every connection and every value, as long as the worst case of the record (twelve
-// characters an item) fits in the room the output area can give: up to some 9,500 items. Longer
+// characters an item) fits in the room the output area can give: up to some 4,700 items. Longer
 // records go the general way: beginWrite, a run of integer items, endWrite. Whether the record
 // then joins the held output, becomes it, or passes on at once is decided by its length exactly
 // as for a record from the record buffer, so the operating system sees the same writes.
