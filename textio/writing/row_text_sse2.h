@@ -17,9 +17,6 @@
 #include <cstring>
 
 namespace textio {
-
-inline constexpr bool kRowTextSse2 = true;
-
 namespace row_text_sse2 {
 
 // Two reals widened to double, each plus a half with its own sign, truncated; out of range and
@@ -127,12 +124,6 @@ inline unsigned char* renderEightItemsBefore(unsigned char* end, const float* re
   return end;
 }
 
-}  // namespace textio
-
-#else
-
-namespace textio {
-inline constexpr bool kRowTextSse2 = false;
 }  // namespace textio
 
 #endif
