@@ -1,5 +1,6 @@
-// Throughput of the row writer: rows of 2,200 integers, each row one free-format write statement,
-// against std::to_chars into a plain buffer on the same values in the same run.
+// Throughput of the row writer: rows of 2,200 integers, each row one free-format write statement
+// (item by item, as one run of items, and as the tool's mirrored row statement), against
+// std::to_chars into a plain buffer on the same values in the same run.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -90,6 +91,25 @@ void BM_WriterRowsFromSamples(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WriterRowsFromSamples);
+
+// The tool's row statement as it stands: the whole mirrored row rendered in place, the samples
+// rounded and turned into text eight at a time.
+void BM_WriterMirroredRows(benchmark::State& state) {
+  std::vector<float> values = sampleReals();
+  openSink();
+  for (auto _ : state) {
+    const float* row = values.data();
+    for (int r = 0; r < kRowsPerIteration; ++r, row += kColumns) {
+      beginStatement("bench", 110, false, false);
+      writeNearestIntegerRecord(kUnit, row, kColumns);
+      endStatement();
+    }
+  }
+  closeSink();
+  state.SetItemsProcessed(state.iterations() * kRowsPerIteration);
+  state.SetLabel("items are rows of 2,200 integers");
+}
+BENCHMARK(BM_WriterMirroredRows);
 
 // The same text with std::to_chars into a buffer that is reused for every row.
 void BM_ToCharsRows(benchmark::State& state) {

@@ -3,11 +3,19 @@
 #include "textio/writing/record_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +29,7 @@ namespace {
 
 constexpr const char* kSource = "vantor16bit";
 constexpr int32_t kImageUnit = 27;
+constexpr char kTraceback[] = "No traceback is available.\n";
 
 void text(const char* characters) { writeCharacter(characters, std::strlen(characters)); }
 
@@ -300,6 +309,166 @@ TEST(ConsoleWrites, DefaultUnitIsTheConsole) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, " Reading data...\n Writing output image  1.5\n");
   EXPECT_EQ(run.err, "");
+}
+
+// The mirrored row statement, against the statement it stands for: the same reals, each through
+// nearestInteger and writeInteger, from the last to the first.
+void itemByItemRow(const std::vector<float>& reals, size_t count) {
+  beginWrite(kImageUnit, nullptr);
+  for (size_t i = count; i > 0; --i) writeInteger(nearestInteger(reals[i - 1]));
+  endWrite();
+}
+
+void inPlaceRow(const std::vector<float>& reals, size_t count) {
+  writeNearestIntegerRecord(kImageUnit, reals.data(), static_cast<int32_t>(count));
+}
+
+using RowWriter = void (*)(const std::vector<float>&, size_t);
+
+void rowStatement(int32_t number, RowWriter writeRow, const std::vector<float>& reals,
+                  size_t count) {
+  beginStatement(kSource, number, false, false);
+  writeRow(reals, count);
+  endStatement();
+}
+
+// Reals whose nearest integers take every path of the row writer: the eight-at-a-time one
+// (0 to 65535) and each item on its own (negative, beyond 65535, beyond eight digits, out of
+// range, NaN), spread so that every group of eight meets a different mixture.
+std::vector<float> mixedReals(size_t count) {
+  const float kOdd[] = {-0.5f,       -0.49999997f, -0.0f,         65535.49f,     65535.5f,
+                        99999999.0f, 1.0e8f,       2147483520.0f, 2147483648.0f, -2147483648.0f,
+                        -1.0e20f,    NAN,          -INFINITY,     INFINITY,      -7.0f,
+                        123456.0f,   9.5f,         99.5f,         999.5f,        9999.5f};
+  std::vector<float> reals(count);
+  for (size_t i = 0; i < count; ++i) {
+    reals[i] = static_cast<float>(i * 40'503 % 65'536) + (i % 3 == 1 ? 0.5f : 0.0f);
+    if (i % 13 == 5) reals[i] = kOdd[(i / 13) % std::size(kOdd)];
+  }
+  return reals;
+}
+
+TEST_F(WriteStatements, MirroredRowsMatchTheirItems) {
+  const std::vector<float> reals = mixedReals(6000);
+  // Lengths around a group of eight, a tool row, a record beyond the held block, and one beyond
+  // the room that the output area gives, which takes the general way.
+  for (size_t count : {0, 1, 7, 8, 9, 16, 23, 2200, 4000, 6000}) {
+    auto rows = [&](RowWriter writeRow) {
+      return written([&] {
+        statement(100, "(A)", [] { text("P2"); });
+        for (int r = 0; r < 3; ++r) rowStatement(110, writeRow, reals, count);
+        statement(111, nullptr, [] { text("end"); });
+      });
+    };
+    std::string expected = rows(itemByItemRow);
+    EXPECT_EQ(rows(inPlaceRow), expected) << count << " items";
+  }
+}
+
+// Every value the eight-at-a-time path takes, and the halves on both sides of each.
+TEST_F(WriteStatements, EverySixteenBitValueMatchesItsItem) {
+  std::vector<float> reals;
+  for (int value = 0; value < 65536; ++value) {
+    float v = static_cast<float>(value);
+    reals.insert(reals.end(), {v, v + 0.5f, v - 0.5f, std::nextafter(v + 0.5f, 0.0f)});
+  }
+  auto rows = [&](RowWriter writeRow) {
+    return written([&] {
+      for (size_t first = 0; first < reals.size(); first += 2200) {
+        std::vector<float> row(
+            reals.begin() + static_cast<ptrdiff_t>(first),
+            reals.begin() + static_cast<ptrdiff_t>(std::min(first + 2200, reals.size())));
+        rowStatement(110, writeRow, row, row.size());
+      }
+    });
+  };
+  EXPECT_EQ(rows(inPlaceRow), rows(itemByItemRow));
+}
+
+// What the operating system is handed, write by write: standard output is one end of a
+// sequenced-packet socket, so each write arrives as one message, boundaries kept.
+std::vector<std::string> consoleWrites(RowWriter writeRow) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) return {"no socket pair"};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    dup2(ends[1], 1);
+    close(ends[1]);
+    closeAllConnections();
+    const std::vector<float> reals = mixedReals(4100);
+    std::mt19937 random(7);
+    for (int32_t number = 1; number <= 300; ++number) {
+      beginStatement(kSource, number, false, false);
+      if (number % 5 == 0) {
+        beginWrite(kDefaultUnit, nullptr);
+        text("between the rows");
+        endWrite();
+      } else {
+        // Short rows that join the held output, rows that fill it, rows larger than it.
+        size_t count = random() % 4 == 0 ? 2000 + random() % 2100 : random() % 900;
+        if (writeRow == inPlaceRow) {
+          writeNearestIntegerRecord(kDefaultUnit, reals.data(), static_cast<int32_t>(count));
+        } else {
+          beginWrite(kDefaultUnit, nullptr);
+          for (size_t i = count; i > 0; --i) writeInteger(nearestInteger(reals[i - 1]));
+          endWrite();
+        }
+      }
+      endStatement();
+    }
+    closeAllConnections();
+    _exit(0);
+  }
+  close(ends[1]);
+  std::vector<std::string> writes;
+  std::vector<char> message(1 << 20);
+  for (;;) {
+    ssize_t got = recv(ends[0], message.data(), message.size(), 0);
+    if (got <= 0) break;
+    writes.emplace_back(message.data(), static_cast<size_t>(got));
+  }
+  close(ends[0]);
+  waitpid(pid, nullptr, 0);
+  return writes;
+}
+
+TEST(ConsoleWrites, MirroredRowsPassOnAtTheSameBoundaries) {
+  std::vector<std::string> expected = consoleWrites(itemByItemRow);
+  ASSERT_GT(expected.size(), 50u);
+  EXPECT_EQ(consoleWrites(inPlaceRow), expected);
+}
+
+// A file that cannot take the rows: the same statement fails with the same report, and the
+// same bytes stay in the file.
+TEST_F(WriteStatements, MirroredRowsFailLikeTheirItems) {
+  const std::vector<float> reals = mixedReals(2200);
+  for (long long limit : {0LL, 5'000LL, 16'384LL, 40'000LL, 100'000LL, 150'001LL}) {
+    auto limited = [&](RowWriter writeRow) {
+      ChildRun run = runInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit rows{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        if (setrlimit(RLIMIT_FSIZE, &rows) != 0) _exit(kBodyReturned);
+        written([&] {
+          statement(100, "(A)", [] { text("P2"); });
+          for (int32_t number = 1; number <= 40; ++number) {
+            rowStatement(number, writeRow, reals, static_cast<size_t>(number * 97 % 2200));
+          }
+        });
+        _exit(0);
+      });
+      return std::to_string(run.status) + run.err + "|" + std::to_string(fileSize(path));
+    };
+    std::string expected = limited(itemByItemRow);
+    EXPECT_EQ(limited(inPlaceRow), expected) << limit;
+  }
+  ChildRun full = runInChild([&] {
+    path = "/dev/full";
+    written([&] { rowStatement(110, inPlaceRow, reals, 2200); });
+  });
+  EXPECT_EQ(full.status, kExitRuntimeFailure);
+  EXPECT_EQ(full.err, std::string("At line 110 of file vantor16bit (Unit 27 \"/dev/full\")\n") +
+                          kTraceback + "Runtime error: No space left on device\n");
 }
 
 }  // namespace

@@ -91,19 +91,16 @@ void writeDimensions(const ImageDimensions& dimensions) {
 }
 
 // Statement 110, once per row: grid row nrows + 1 - k holds input row k, so the rows come out
-// in the input's order, which is the grid's own; walking each row from its last column to its
-// first mirrors it. The samples are taken in place, no row is copied.
+// in the input's order, which is the grid's own; each row's samples go out from its last column
+// to its first, mirrored. The samples are taken in place, no row is copied.
 void writeRows(PixelGrid grid, const ImageDimensions& dimensions) {
-  const float* rowEnd = grid.samples;
+  const float* row = grid.samples;
+  size_t rowLength = dimensions.ncols > 0 ? static_cast<size_t>(dimensions.ncols) : 0;
   for (int32_t r = dimensions.nrows; r >= 1; --r) {
     textio::beginStatement(kSourceName, 110, false, false);
-    textio::beginWrite(kImageUnit, nullptr);
-    rowEnd += dimensions.ncols;
-    const float* sample = rowEnd;
-    textio::writeIntegers(dimensions.ncols,
-                          [&sample] { return textio::nearestInteger(*--sample); });
-    textio::endWrite();
+    textio::writeNearestIntegerRecord(kImageUnit, row, dimensions.ncols);
     textio::endStatement();
+    row += rowLength;
   }
 }
 

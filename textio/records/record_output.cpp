@@ -14,24 +14,65 @@ namespace {
 
 constexpr char kWriteToReadOnly[] = "Cannot write to file opened for READ";
 
-// Hands one piece of output to the connection: held in the block, or passed on at once when the
-// connection is unbuffered or the piece is larger than the block. False when the operating
-// system refused (errno tells why).
+// Held output, if any, becomes the connection's: read-ahead is forgotten first.
+bool holdOutput(TextUnit& unit) {
+  if (unit.blockHoldsOutput) return true;
+  if (!dropReadAhead(unit)) return false;
+  unit.blockHoldsOutput = true;
+  return true;
+}
+
+// Passes on a piece that does not join the held output: at once when the connection is
+// unbuffered or the piece is larger than a block, after the held output.
+bool passAtOnce(TextUnit& unit, const unsigned char* piece, size_t length) {
+  if (!writeOutHeld(unit)) return false;
+  size_t written = writeToDescriptor(unit.fd, piece, length);
+  unit.filePosition += static_cast<int64_t>(written);
+  return written == length;
+}
+
+bool passedAtOnce(const TextUnit& unit, size_t length) {
+  return unit.unbuffered || length > kBlockBytes;
+}
+
+// Hands one piece of output to the connection: held, or passed on at once when the connection
+// is unbuffered or the piece is larger than the block. False when the operating system refused
+// (errno tells why).
 bool passPiece(TextUnit& unit, const unsigned char* piece, size_t length) {
-  if (!unit.blockHoldsOutput) {
-    if (!dropReadAhead(unit)) return false;
-    unit.blockHoldsOutput = true;
-  }
-  if (unit.unbuffered || length > kBlockBytes) {
+  if (!holdOutput(unit)) return false;
+  if (passedAtOnce(unit, length)) return passAtOnce(unit, piece, length);
+  if (heldBytes(unit) + length > kBlockBytes && !writeOutHeld(unit)) return false;
+  ensureOutputArea(unit);
+  if (unit.heldEnd + length > kOutputAreaBytes) compactHeld(unit);
+  memcpy(unit.outputArea + unit.heldEnd, piece, length);
+  unit.heldEnd += length;
+  unit.filePosition += static_cast<int64_t>(length);
+  return true;
+}
+
+// passPiece for a piece that already stands in the output area, in the room that roomInPlace
+// gave: it becomes the held output where it stands once the held output has gone out, or joins
+// it. Joining moves the piece down to the held output's end when it lies above, or the held
+// output down to the piece's start when it lies below (the room's bounds leave space for that).
+// The operating system sees the same writes as for passPiece.
+bool passPieceInPlace(TextUnit& unit, unsigned char* piece, size_t length) {
+  if (!holdOutput(unit)) return false;
+  if (passedAtOnce(unit, length)) return passAtOnce(unit, piece, length);
+  size_t held = heldBytes(unit);
+  size_t pieceStart = static_cast<size_t>(piece - unit.outputArea);
+  if (held + length <= kBlockBytes && pieceStart >= unit.heldEnd) {
+    memmove(unit.outputArea + unit.heldEnd, piece, length);
+    unit.heldEnd += length;
+  } else if (held + length <= kBlockBytes) {
+    size_t start = pieceStart - held;
+    memmove(unit.outputArea + start, unit.outputArea + unit.heldStart, held);
+    unit.heldStart = start;
+    unit.heldEnd = pieceStart + length;
+  } else {
     if (!writeOutHeld(unit)) return false;
-    size_t written = writeToDescriptor(unit.fd, piece, length);
-    unit.filePosition += static_cast<int64_t>(written);
-    return written == length;
+    unit.heldStart = static_cast<size_t>(piece - unit.outputArea);
+    unit.heldEnd = unit.heldStart + length;
   }
-  if (unit.blockLength + length > kBlockBytes && !writeOutHeld(unit)) return false;
-  ensureBlock(unit);
-  memcpy(unit.block + unit.blockLength, piece, length);
-  unit.blockLength += length;
   unit.filePosition += static_cast<int64_t>(length);
   return true;
 }
@@ -76,11 +117,11 @@ char* reserveInRecordSlow(TextUnit& unit, size_t count) {
   return room;
 }
 
-void finishWrite(TextUnit& unit) {
-  // The record buffer always keeps one byte beyond its capacity for this line feed, so the
-  // record and its end go out as one piece.
-  unit.record[unit.recordLength] = '\n';
-  bool passed = passPiece(unit, unit.record, unit.recordLength + 1);
+namespace {
+
+// The end of a write statement once its record has been handed on (or refused): the record is
+// emptied, and the first record after an open or a repositioning cuts the file.
+void completeRecord(TextUnit& unit, bool passed) {
   emptyRecord(unit);
   if (!passed) {
     raiseCondition(ConditionKind::OperatingSystem);
@@ -94,6 +135,29 @@ void finishWrite(TextUnit& unit) {
     unit.cutPending = false;
   }
   unit.endState = EndState::AtEnd;
+}
+
+}  // namespace
+
+void finishWrite(TextUnit& unit) {
+  // The record buffer always keeps one byte beyond its capacity for this line feed, so the
+  // record and its end go out as one piece.
+  unit.record[unit.recordLength] = '\n';
+  completeRecord(unit, passPiece(unit, unit.record, unit.recordLength + 1));
+}
+
+// The room lies at the top of the area when the held output leaves enough there, else just
+// below the held output: that ends more than kOutputAreaBytes - room up, and holds at most a
+// block, so it starts more than kMaxRoomInPlace up.
+unsigned char* roomInPlace(TextUnit& unit, size_t room) {
+  if (room > kMaxRoomInPlace) return nullptr;
+  ensureOutputArea(unit);
+  if (kOutputAreaBytes - unit.heldEnd >= room) return unit.outputArea + kOutputAreaBytes;
+  return unit.outputArea + unit.heldStart;
+}
+
+void finishWriteInPlace(TextUnit& unit, unsigned char* end, size_t length) {
+  completeRecord(unit, passPieceInPlace(unit, end - length, length));
 }
 
 }  // namespace textio

@@ -41,11 +41,18 @@ struct TextUnit {
   size_t recordLength = 0;  // read: bytes of the record; write: furthest position written
   size_t position = 0;      // next character (read) or next column (write)
 
-  // The connection's one 16,384-byte block: read-ahead bytes, or held output.
+  // The connection's one 16,384-byte block of read-ahead bytes.
   unsigned char* block = nullptr;
-  size_t blockStart = 0;   // read-ahead: first unconsumed byte
-  size_t blockLength = 0;  // read-ahead: bytes in the block; write: held bytes
-  bool blockHoldsOutput = false;
+  size_t blockStart = 0;          // first unconsumed byte
+  size_t blockLength = 0;         // bytes in the block
+  bool blockHoldsOutput = false;  // the connection holds output, not read-ahead
+
+  // Held output: bytes [heldStart, heldEnd) of the output area, never more than a block's worth
+  // (kBlockBytes). The area is larger than a block so that a record can be rendered in place right
+  // after the held bytes and pass on without being copied (unit_buffers.h).
+  unsigned char* outputArea = nullptr;
+  size_t heldStart = 0;
+  size_t heldEnd = 0;
 
   int64_t filePosition = 0;  // of the next byte to read or write, as the program sees it
 };
@@ -108,6 +115,13 @@ inline char* reserveInRecord(TextUnit& unit, size_t count) {
 }
 // Passes the record and one line feed on; applies the cut and the end state.
 void finishWrite(TextUnit& unit);
+// Room for a record rendered in place in the output area, beside the held output: the end of
+// `room` free bytes, or nullptr when the area cannot give that much. The room stays valid until
+// the next output operation on the connection.
+unsigned char* roomInPlace(TextUnit& unit, size_t room);
+// finishWrite for a statement whose record was rendered in place rather than in the record
+// buffer: its `length` bytes, line feed included, end at `end` in the room roomInPlace gave.
+void finishWriteInPlace(TextUnit& unit, unsigned char* end, size_t length);
 
 // The connection of that number, or nullptr.
 TextUnit* findConnection(int32_t number);

@@ -38,6 +38,20 @@ void ensureBlock(TextUnit& unit) {
   if (unit.block == nullptr) systemFailure(kMemoryAllocationFailed);
 }
 
+void ensureOutputArea(TextUnit& unit) {
+  if (unit.outputArea != nullptr) return;
+  // One byte more, so that a record rendered at the very end still has room for its line feed.
+  unit.outputArea = static_cast<unsigned char*>(malloc(kOutputAreaBytes + 1));
+  if (unit.outputArea == nullptr) systemFailure(kMemoryAllocationFailed);
+}
+
+void compactHeld(TextUnit& unit) {
+  size_t held = heldBytes(unit);
+  if (held != 0) memmove(unit.outputArea, unit.outputArea + unit.heldStart, held);
+  unit.heldStart = 0;
+  unit.heldEnd = held;
+}
+
 size_t writeToDescriptor(int fd, const unsigned char* data, size_t length) {
   size_t done = 0;
   while (done < length) {
@@ -53,12 +67,16 @@ size_t writeToDescriptor(int fd, const unsigned char* data, size_t length) {
 
 bool writeOutHeld(TextUnit& unit) {
   if (!unit.blockHoldsOutput) return true;
-  size_t done = writeToDescriptor(unit.fd, unit.block, unit.blockLength);
-  bool complete = done == unit.blockLength;
+  size_t held = heldBytes(unit);
+  size_t done = writeToDescriptor(unit.fd, unit.outputArea + unit.heldStart, held);
   // What the operating system refused stays held: a later attempt (at close) may succeed.
-  if (!complete && done > 0) memmove(unit.block, unit.block + done, unit.blockLength - done);
-  unit.blockLength -= done;
-  return complete;
+  if (done != held) {
+    unit.heldStart += done;
+    return false;
+  }
+  unit.heldStart = 0;
+  unit.heldEnd = 0;
+  return true;
 }
 
 bool dropReadAhead(TextUnit& unit) {

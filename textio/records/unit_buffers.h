@@ -1,6 +1,6 @@
 // The two buffers of a connection, shared by record input, record output and positioning: the
-// record buffer that grows by doubling, and the 16,384-byte block that holds either read-ahead
-// bytes or output not yet passed to the operating system.
+// record buffer that grows by doubling, the 16,384-byte block of read-ahead bytes, and the output
+// area that holds up to a block of output not yet passed to the operating system.
 #pragma once
 
 #include <cstddef>
@@ -12,18 +12,31 @@ namespace textio {
 
 inline constexpr size_t kRecordLengthLimit = 1'000'000'000;
 inline constexpr size_t kBlockBytes = 16384;
+// The output area holds at most kBlockBytes of held output, anywhere in it; the rest is room for
+// rendering the next record in place. Rows of the largest image need 26,409 bytes of room.
+inline constexpr size_t kOutputAreaBytes = 8 * kBlockBytes;
+// The most that roomInPlace gives: with the area at least twice this plus a block, there is
+// always that much room above the held output or below it, so held output never has to move to
+// make room.
+inline constexpr size_t kMaxRoomInPlace = (kOutputAreaBytes - kBlockBytes) / 2;
 
 // Makes room for a record of `length` characters plus one spare byte (the line feed that
 // finishWrite appends). Ends the run through systemFailure when memory cannot be obtained.
 void ensureRecordCapacity(TextUnit& unit, size_t length);
 // Obtains the connection's block on first use.
 void ensureBlock(TextUnit& unit);
+// Obtains the connection's output area on first use.
+void ensureOutputArea(TextUnit& unit);
+
+inline size_t heldBytes(const TextUnit& unit) { return unit.heldEnd - unit.heldStart; }
+// Moves the held output to the start of the output area, so that all the room lies after it.
+void compactHeld(TextUnit& unit);
 
 // Writes `data` to the descriptor, continuing partial writes; returns how many bytes went out,
 // fewer than `length` only when the operating system refused (errno tells why).
 size_t writeToDescriptor(int fd, const unsigned char* data, size_t length);
 // Passes held output to the operating system. On failure the bytes not written stay held and
-// errno tells why.
+// errno tells why; on success the held output is empty and stands at the area's start.
 bool writeOutHeld(TextUnit& unit);
 // Forgets unconsumed read-ahead and moves the descriptor back to the position the program has
 // reached, so that the next write or positioning starts from there.

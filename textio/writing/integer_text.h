@@ -81,17 +81,25 @@ inline constexpr auto kFourDigitTexts = [] {
 
 inline constexpr uint32_t kEightDigitLimit = 100'000'000;
 
+// The eight characters of a value below kEightDigitLimit, leading zeros included, as one
+// little-endian word: the first character in the lowest byte.
+inline uint64_t paddedEightDigitText(uint32_t value) {
+  return kFourDigitTexts[value / 10'000] |
+         (static_cast<uint64_t>(kFourDigitTexts[value % 10'000]) << 32);
+}
+
+// The leading zeros of such a word that are not the value's own digits: at most seven, so that
+// zero keeps its one digit. Each '0' becomes a zero byte, except the last character, which
+// never becomes zero ('0' to '9' are 0x30 to 0x39).
+inline int paddingZeros(uint64_t paddedText) {
+  return std::countr_zero(paddedText ^ 0xB030'3030'3030'3030) / 8;
+}
+
 // The text of a value below kEightDigitLimit as one little-endian word: its characters from the
-// lowest byte up, then zero bytes; `length` receives the digit count (1 for zero). Two table
-// words give eight characters with leading zeros, which are then shifted out; at most seven go,
-// so that zero keeps its one digit.
+// lowest byte up, then zero bytes; `length` receives the digit count (1 for zero).
 inline uint64_t eightDigitText(uint32_t value, size_t& length) {
-  uint64_t text = kFourDigitTexts[value / 10'000] |
-                  (static_cast<uint64_t>(kFourDigitTexts[value % 10'000]) << 32);
-  // Each '0' becomes a zero byte, except the last character, which never becomes zero
-  // ('0' to '9' are 0x30 to 0x39): so at most seven are counted.
-  uint64_t notZero = text ^ 0xB030'3030'3030'3030;
-  int leadingZeros = std::countr_zero(notZero) / 8;
+  uint64_t text = paddedEightDigitText(value);
+  int leadingZeros = paddingZeros(text);
   length = static_cast<size_t>(8 - leadingZeros);
   return text >> (8 * leadingZeros);
 }

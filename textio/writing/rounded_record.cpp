@@ -1,0 +1,69 @@
+// The row statement's fast path: a free-format record of the nearest integers of a row of reals,
+// rendered straight into the connection's output area, beside the held output, and handed on
+// from there: it never passes through the record buffer, and moves at most once, when it joins
+// held output.
+//
+// It takes every connection and every value, as long as the worst case of the record (twelve
+// characters an item) fits in the room the output area can give: up to some 4,700 items. Longer
+// records go the general way: beginWrite, a run of integer items, endWrite. Whether the record
+// then joins the held output, becomes it, or passes on at once is decided by its length exactly
+// as for a record from the record buffer, so the operating system sees the same writes.
+//
+// The record is rendered from its line feed backwards, last item first (item_text_before.h),
+// eight items at a time where SSE2 is there and their values are small (row_text_sse2.h).
+#include <cstdint>
+#include <cstring>
+
+#include "textio/records/text_unit.h"
+#include "textio/records/unit_buffers.h"
+#include "textio/writing/integer_text.h"
+#include "textio/writing/item_text_before.h"
+#include "textio/writing/record_writer.h"
+#include "textio/writing/row_text_sse2.h"
+
+namespace textio {
+namespace {
+
+constexpr size_t kItemRoom = 12;  // the separator, a sign and ten digits
+// The word of the record's first item may start up to six bytes before the record.
+constexpr size_t kWordOverhang = 8;
+
+// Renders the record's items and line feed so that they end at `end`; returns the first byte.
+unsigned char* renderRecordBefore(unsigned char* end, const float* reals, int32_t count) {
+  unsigned char* at = end;
+  *--at = '\n';
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    if (unsigned char* first = renderEightItemsBefore(at, reals + i)) {
+      at = first;
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) at = renderItemBefore(at, nearestInteger(reals[i + k]));
+  }
+#endif
+  for (; i < count; ++i) at = renderItemBefore(at, nearestInteger(reals[i]));
+  return at;
+}
+
+void writeRecordInGeneral(int32_t connection, const float* reals, int32_t count) {
+  beginWrite(connection, nullptr);
+  const float* real = reals + count;
+  writeIntegers(count, [&real] { return nearestInteger(*--real); });
+  endWrite();
+}
+
+}  // namespace
+
+void writeNearestIntegerRecord(int32_t connection, const float* reals, int32_t count) {
+  if (count < 0) count = 0;
+  size_t room = static_cast<size_t>(count) * kItemRoom + 1 + kWordOverhang;
+  if (room > kMaxRoomInPlace) return writeRecordInGeneral(connection, reals, count);
+  TextUnit* unit = startWrite(connection);
+  if (unit == nullptr) return;
+  unsigned char* end = roomInPlace(*unit, room);
+  unsigned char* first = renderRecordBefore(end, reals, count);
+  finishWriteInPlace(*unit, end, static_cast<size_t>(end - first));
+}
+
+}  // namespace textio
