@@ -61,7 +61,7 @@ extern PlainItems plainItems;
 // record, or the record's length.
 inline size_t skipPlainSeparator(const TextUnit& unit) {
   size_t position = unit.position;
-  while (position < unit.recordLength && (kCharacterClasses[unit.record[position]] & kWhiteSpace)) {
+  while (position < unit.recordLength && (kCharacterClasses[unit.recordBytes[position]] & kWhiteSpace)) {
     ++position;
   }
   return position;
@@ -98,7 +98,7 @@ inline void readRealItem(float* destination) {
   using reader_detail::plainItems;
   TextUnit* unit = plainItems.unit;
   if (unit != nullptr &&
-      readSampleAfterBlank(unit->record, unit->recordLength, unit->position, destination)) {
+      readSampleAfterBlank(unit->recordBytes, unit->recordLength, unit->position, destination)) {
     ++plainItems.itemNumber;
     return;
   }
@@ -116,7 +116,7 @@ inline void readRealItems(int32_t count, NextDestination&& nextDestination) {
     float* destination = nextDestination();
     --count;
     if (TextUnit* unit = plainItems.unit) {
-      const unsigned char* record = unit->record;
+      const unsigned char* record = unit->recordBytes;
       size_t length = unit->recordLength;
       size_t position = unit->position;
       int32_t taken = 0;

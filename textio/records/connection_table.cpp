@@ -83,6 +83,7 @@ bool releaseUnit(TextUnit* unit) {
   if (unit->fd > 2 && close(unit->fd) != 0) complete = false;
   free(unit->record);
   free(unit->block);
+  free(unit->readAhead);
   delete unit;
   return complete;
 }

@@ -1,6 +1,6 @@
-// The two buffers of a connection, shared by record input, record output and positioning: the
-// record buffer that grows by doubling, and the 16,384-byte block that holds either read-ahead
-// bytes or output not yet passed to the operating system.
+// The buffers of a connection, shared by record input, record output and positioning: the
+// record buffer that grows by doubling, the 16,384-byte block that holds output not yet passed
+// to the operating system, and the read-ahead.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +12,17 @@ namespace textio {
 
 inline constexpr size_t kRecordLengthLimit = 1'000'000'000;
 inline constexpr size_t kBlockBytes = 16384;
+// Large enough that the system read's own cost is spread over many records, small enough to
+// stay in the processor's second-level cache while the reader takes the records out of it.
+inline constexpr size_t kReadAheadBytes = 128 * 1024;
 
 // Makes room for a record of `length` characters plus one spare byte (the line feed that
 // finishWrite appends). Ends the run through systemFailure when memory cannot be obtained.
 void ensureRecordCapacity(TextUnit& unit, size_t length);
 // Obtains the connection's block on first use.
 void ensureBlock(TextUnit& unit);
+// Obtains the connection's read-ahead of kReadAheadBytes on first use.
+void ensureReadAhead(TextUnit& unit);
 
 // Writes `data` to the descriptor, continuing partial writes; returns how many bytes went out,
 // fewer than `length` only when the operating system refused (errno tells why).
@@ -28,8 +33,8 @@ bool writeOutHeld(TextUnit& unit);
 // Forgets unconsumed read-ahead and moves the descriptor back to the position the program has
 // reached, so that the next write or positioning starts from there.
 bool dropReadAhead(TextUnit& unit);
-// Either of the above, whichever the block holds: afterwards the descriptor stands at
-// `filePosition` and the block is empty.
+// Either of the above, whichever the connection holds: afterwards the descriptor stands at
+// `filePosition` and neither the block nor the read-ahead holds anything.
 bool settleBlock(TextUnit& unit);
 
 // Empties the current record; the position and length both become 0.
