@@ -87,8 +87,7 @@ void RandomReals::readRandomReals(uint64_t seed, const std::vector<const char*>&
   textio::TextUnit* unit = textio::startRead(kUnit);
   textio::beginFreeFormatRead(*unit);
   if (inRuns) {
-    size_t next = 0;
-    textio::readRealItems(kValues, [&values, &next] { return &values[next++]; });
+    textio::readRealItems(values.data(), kValues);
   } else {
     for (float& value : values) textio::readRealItem(&value);
   }

@@ -9,7 +9,8 @@ namespace {
 // Runs to the next white space, comma, slash or end of the record, which is left in place.
 void readUndelimited(TextUnit& unit, size_t begin, ValueText& text) {
   size_t end = begin;
-  while (end < unit.recordLength && !(kCharacterClasses[unit.recordBytes[end]] & kTerminator)) ++end;
+  while (end < unit.recordLength && !(kCharacterClasses[unit.recordBytes[end]] & kTerminator))
+    ++end;
   appendToValueText(text, reinterpret_cast<const char*>(unit.recordBytes) + begin, end - begin);
   unit.position = end;
 }

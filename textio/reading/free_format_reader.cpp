@@ -217,7 +217,8 @@ void readItem(ItemType type, void* destination, size_t length) {
   if (plainItems.unit != nullptr) {
     TextUnit& unit = *plainItems.unit;
     size_t position = skipPlainSeparator(unit);
-    if (position < unit.recordLength && !(kCharacterClasses[unit.recordBytes[position]] & kTerminator)) {
+    if (position < unit.recordLength &&
+        !(kCharacterClasses[unit.recordBytes[position]] & kTerminator)) {
       ++plainItems.itemNumber;
       unit.position = position;
       readValueAfterBlanks(r, type, destination, length);

@@ -29,7 +29,8 @@ size_t readRepeatCount(CharacterSource& source, size_t begin, size_t digitsEnd, 
                        int32_t itemNumber) {
   TextUnit& unit = *source.unit;
   uint64_t r = 0;
-  for (size_t i = begin; i < digitsEnd; ++i) r = appendDigit(r, unit.recordBytes[i], kMaxRepeatCount);
+  for (size_t i = begin; i < digitsEnd; ++i)
+    r = appendDigit(r, unit.recordBytes[i], kMaxRepeatCount);
   unit.position = digitsEnd + 1;
   if (acceptRepeatCount(source, r, itemNumber)) value.repeatCount = static_cast<int32_t>(r);
   return digitsEnd + 1;
@@ -240,8 +241,8 @@ ListValue readRealValue(CharacterSource& source, int32_t itemNumber) {
     failAt(source, index, kBadRealText, itemNumber);
     return value;
   }
-  readRealNumber(source, index, skipDigits(unit.recordBytes, index, unit.recordLength), negative, value,
-                 itemNumber);
+  readRealNumber(source, index, skipDigits(unit.recordBytes, index, unit.recordLength), negative,
+                 value, itemNumber);
   return value;
 }
 

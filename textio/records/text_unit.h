@@ -22,8 +22,9 @@ enum class EndState { NotAtEnd, AtEnd, PastEnd };
 enum class OpenStatus { Old, Unknown };
 
 // One connection. The current record is `recordBytes[0, recordLength)` when reading and
-// `record[0, recordLength)` when writing; `position` is the index of the next character. While the end state is not NotAtEnd, `position >= recordLength` holds, so
-// the inline fast path of nextChar never delivers a byte then.
+// `record[0, recordLength)` when writing; `position` is the index of the next character. While the
+// end state is not NotAtEnd, `position >= recordLength` holds, so the inline fast path of nextChar
+// never delivers a byte then.
 struct TextUnit {
   int32_t number = 0;
   std::string fileName;  // the file text exactly as given at open, padding included
