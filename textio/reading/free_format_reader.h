@@ -12,6 +12,7 @@
 //   StatementOutcome outcome = endStatement();
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -130,7 +131,8 @@ inline void readRealItems(float* items, int32_t count) {
         if (items >= lookForRunAt) {
           int32_t taken =
               takeIntegerRun(record, length, position, items, static_cast<int32_t>(end - items));
-          if (taken == 0) lookForRunAt = items + kIntegerRunRetryItems;
+          if (taken == 0)
+            lookForRunAt = items + std::min<ptrdiff_t>(kIntegerRunRetryItems, end - items);
           items += taken;
           if (items == end) break;
         }
