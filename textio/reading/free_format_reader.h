@@ -131,8 +131,9 @@ inline void readRealItems(float* items, int32_t count) {
         if (items >= lookForRunAt) {
           int32_t taken =
               takeIntegerRun(record, length, position, items, static_cast<int32_t>(end - items));
-          if (taken == 0)
+          if (taken == 0) {
             lookForRunAt = items + std::min<ptrdiff_t>(kIntegerRunRetryItems, end - items);
+          }
           items += taken;
           if (items == end) break;
         }
