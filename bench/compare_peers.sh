@@ -3,10 +3,24 @@
 # (`pamflip -lr -plain`, ImageMagick's `convert -flop -compress none`) on the same generated
 # images, alternately, and prints median wall times, ratios, peak resident memory and, where
 # valgrind is installed, instructions per sample. It also checks that every program wrote the
-# same sample values.
+# same sample values. `cat in.pgm > out.pgm`, run right after the tool in every round, is the
+# floor: the ratio tool ÷ cat is the median of those pairs.
 #   bench/compare_peers.sh            (RUNS=5 by default; CALLGRIND=0 skips the instruction counts;
 #                                      CALLGRIND_PEERS=1 also counts the peers' instructions)
 set -euo pipefail
+
+usage() {
+  cat <<'EOF_USAGE'
+usage: bench/compare_peers.sh [--help]
+Environment: RUNS (rounds after the warm-up, default 5), BUILD_DIR (default build/bench),
+CALLGRIND=0 (no instruction counts), CALLGRIND_PEERS=1 (count the peers' instructions too).
+EOF_USAGE
+}
+case ${1:-} in
+  -h | --help) usage; exit 0 ;;
+  "") ;;
+  *) usage >&2; exit 64 ;;
+esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-5}
@@ -58,6 +72,7 @@ run_program() {
   case $program in
     # No subshell around the tool: the peers are timed as one fork and exec, and so is it.
     tool) cd "$work/run-$name" && "$tool" >/dev/null; cd "$root" ;;
+    cat) cat "$work/$name.pgm" >"$work/cat-$name.pgm" ;;
     pamflip) pamflip -lr -plain "$work/$name.pgm" >"$work/pamflip-$name.pgm" ;;
     imagick) "$imagick" "$work/$name.pgm" -flop -compress none "$work/imagick-$name.pgm" ;;
   esac
@@ -101,8 +116,9 @@ for entry in "${images[@]}"; do
   printf "in\nout\n" >"$work/run-$name/vantor.par"
 done
 
+# cat comes right after the tool, so that each pair meets the machine in the same state.
 programs_for() {
-  if [ "$1" = decimal ]; then echo tool; else echo tool pamflip imagick; fi
+  if [ "$1" = decimal ]; then echo tool cat; else echo tool cat pamflip imagick; fi
 }
 
 # Rounds over every image and program, so that a busy spell of the machine falls on all of them
@@ -135,12 +151,18 @@ for entry in "${images[@]}"; do
 done
 
 med() { tr ' ' '\n' <<<"${times[$1]:-}" | grep . | median; }
+# The median over the rounds of tool time ÷ cat time in the same round.
+pair_ratio() {
+  paste -d' ' <(tr ' ' '\n' <<<"${times[tool-$1]}" | grep .) \
+    <(tr ' ' '\n' <<<"${times[cat-$1]}" | grep .) |
+    awk '$2 > 0 { print $1 / $2 }' | median | awk '{ printf "%.2f", $1 }'
+}
 seconds() { awk -v us="$1" 'BEGIN { printf "%.4f", us / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
 
 printf '\nmedian of %d runs after a warm-up; sample values checked equal to pamflip'"'"'s output\n\n' "$runs"
-printf '| image | samples | vantor16bit s | pamflip s | convert s | ÷ pamflip | ÷ convert | RSS MiB (ours / pamflip / convert) | instr/sample (ours / pamflip) |\n'
-printf '|---|---|---|---|---|---|---|---|---|\n'
+printf '| image | samples | vantor16bit s | cat s | ÷ cat | pamflip s | convert s | ÷ pamflip | ÷ convert | RSS MiB (ours / pamflip / convert) | instr/sample (ours / pamflip) |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|\n'
 for entry in "${images[@]}"; do
   read -r name cols rows kind <<<"$entry"
   n=$((cols * rows))
@@ -156,15 +178,16 @@ for entry in "${images[@]}"; do
     cols_p="- | - | - | -"
   fi
   ins="-"
-  if command -v valgrind >/dev/null && [ "${CALLGRIND:-1}" = 1 ] && [ "$n" -ge 1000000 -o "$cols" = 16 ] \
-     && [ "$name" = s2200 -o "$name" = d2200 -o "$name" = g16 ]; then
+  if command -v valgrind >/dev/null && [ "${CALLGRIND:-1}" = 1 ] \
+     && { [ "$name" = s2200 ] || [ "$name" = d2200 ] || [ "$name" = g16 ]; }; then
     ins=$(ratio "$(instructions tool "$name")" "$n")
     if [ "${CALLGRIND_PEERS:-0}" = 1 ] && [ "$kind" != decimal ]; then
       ins="$ins / $(ratio "$(instructions pamflip "$name")" "$n")"
     fi
   fi
-  printf '| %s %s×%s %s | %d | %s | %s | %s | %s |\n' "$name" "$cols" "$rows" "$kind" "$n" \
-    "$(seconds "$t")" "$cols_p" "$rss" "$ins"
+  printf '| %s %s×%s %s | %d | %s | %s | %s | %s | %s | %s |\n' "$name" "$cols" "$rows" "$kind" \
+    "$n" "$(seconds "$t")" "$(seconds "$(med "cat-$name")")" "$(pair_ratio "$name")" "$cols_p" \
+    "$rss" "$ins"
 done
 
 printf '\ndecimal ÷ integer samples, 2200²: %s\n' "$(ratio "$(med tool-d2200)" "$(med tool-s2200)")"

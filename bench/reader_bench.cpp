@@ -66,11 +66,8 @@ void BM_RasterStatement(benchmark::State& state) {
     beginStatement("bench", 88, false, false);
     TextUnit* unit = startRead(kUnit);
     beginFreeFormatRead(*unit);
-    // As the raster load takes them: each row of kSide items as one run.
-    for (size_t row = 0; row < grid.size(); row += kSide) {
-      float* next = &grid[row];
-      readRealItems(kSide, [&next] { return next++; });
-    }
+    // As the raster load takes them: all items as one run.
+    readRealItems(grid.data(), static_cast<int32_t>(grid.size()));
     discardRecordRest();
     finishRead(unit, false);
     endStatement();

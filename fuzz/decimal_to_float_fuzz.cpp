@@ -31,11 +31,11 @@ void checkRoundTrip(uint32_t bits) {
   memcpy(record, rendered.data(), rendered.size());
   record[rendered.size()] = ' ';
   textio::TextUnit unit;
-  unit.record = record;
+  unit.recordBytes = record;
   unit.recordLength = rendered.size() + 1;
   textio::CharacterSource source{&unit};
   textio::ListValue read = textio::readRealValue(source, 1);
-  unit.record = nullptr;
+  unit.recordBytes = nullptr;
   uint32_t oracle = 0;
   if (read.bits != bits || source.stopped || unit.position != rendered.size() ||
       converted != bits || !textio::oracleBits(rendered, oracle) || oracle != bits) {

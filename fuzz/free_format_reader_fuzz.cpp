@@ -96,8 +96,7 @@ RunStatement readReals(bool asRun) {
   if (unit != nullptr) {
     textio::beginFreeFormatRead(*unit);
     if (asRun) {
-      int32_t next = 0;
-      textio::readRealItems(kRunItems, [&] { return &statement.values[next++]; });
+      textio::readRealItems(statement.values, kRunItems);
     } else {
       for (float& value : statement.values) textio::readRealItem(&value);
     }

@@ -390,10 +390,11 @@ std::string longRows(const char* odd, int place, bool decimals) {
 TEST_F(ReaderTest, LongRunsMatchSingleItems) {
   const std::string list(460, 'R');
   for (const char* odd :
-       {" 1.5",   " 12345678",   " 1234567",    "  7",         " 3*4",         " ,", " /",
-        " 1e2",   "\t8",         " 8\t",        " -9",         " 99999999999", " x", " 5\r",
-        " 1.5e3", " 12345678.5", " 1.12345678", " .5",         " 5.",          " .", " 1.2.3",
-        " -1.5",  " 1.5,",       " 2*1.5",      " 0.00000005", " 16777217."}) {
+       {" 1.5",        " 12345678",  " 1234567",  "  7",         " 3*4",        " ,",
+        " /",          " 1e2",       "\t8",       " 8\t",        " -9",         " 99999999999",
+        " x",          " 5\r",       " 1.5e3",    " 12345678.5", " 1.12345678", " .5",
+        " 5.",         " .",         " 1.2.3",    " -1.5",       " 1.5,",       " 2*1.5",
+        " 0.00000005", " 16777217.", " 99999999", " 00000000",   " 16777217",   " 123456789"}) {
     for (int place = 0; place < 140; ++place) {
       std::string input = longRows(odd, place % 70, place >= 70);
       open(input);
@@ -408,12 +409,34 @@ TEST_F(ReaderTest, LongRunsMatchSingleItems) {
   }
 }
 
+// Statements that end inside a row, at every count around a multiple of four, leave the next
+// statement the same record as item by item.
+TEST_F(ReaderTest, RunsEndInsideARecordAsSingleItemsDo) {
+  std::string input = longRows(" 1", 200, false);
+  for (int count = 140; count < 170; ++count) {
+    const std::string list(static_cast<size_t>(count), 'R');
+    open(input);
+    Statement single = read(list.c_str());
+    Statement singleNext = read("RR");
+    open(input);
+    Statement run = readInRuns(list.c_str());
+    Statement runNext = readInRuns("RR");
+    ASSERT_EQ(run.values, single.values) << count;
+    ASSERT_EQ(runNext.values, singleNext.values) << count;
+  }
+}
+
 // A bad value inside a run is reported with its own item number.
 TEST_F(ReaderTest, RunReportsTheItemNumberOfItsBadValue) {
   open(" 1 2 3 4.5 5 6 7 1e 9 10\n");
   EXPECT_EXIT(readOrFail("IRRRRRRRRR", true),
               ::testing::ExitedWithCode(textio::kExitRuntimeFailure),
               ": Bad real number in item 8 of list input\n$");
+  // Far into a long row, after many samples taken four at a time.
+  open(longRows(" 12x", 61, false));
+  EXPECT_EXIT(readOrFail(std::string(300, 'R').c_str(), true),
+              ::testing::ExitedWithCode(textio::kExitRuntimeFailure),
+              ": Bad real number in item 212 of list input\n$");
 }
 
 TEST_F(ReaderTest, ReaderStateDoesNotOutliveItsStatement) {

@@ -26,8 +26,14 @@ std::string digits(std::mt19937_64& random, int count) {
 }
 
 // A number in one of the grammar's forms; `plain` writes the same number for from_chars.
-Sample randomSample(std::mt19937_64& random) {
+// With `mostlyWhole`, seven in eight are whole numbers of one to ten digits, as rasters hold.
+Sample randomSample(std::mt19937_64& random, bool mostlyWhole) {
   Sample sample;
+  if (mostlyWhole && random() % 8 != 0) {
+    sample.text = digits(random, 1 + static_cast<int>(random() % (random() % 8 == 0 ? 10 : 6)));
+    sample.plain = sample.text + ".0e0";
+    return sample;
+  }
   int form = static_cast<int>(random() % 8);
   std::string sign = random() % 4 == 0 ? "-" : (random() % 8 == 0 ? "+" : "");
   std::string integer = digits(random, static_cast<int>(random() % (form == 0 ? 9 : 12)));
@@ -66,18 +72,19 @@ uint32_t bitsOf(float value) {
 
 class RandomReals : public ReaderTest {
  protected:
-  void readRandomReals(uint64_t seed, const std::vector<const char*>& separators, bool inRuns);
+  void readRandomReals(uint64_t seed, const std::vector<const char*>& separators, bool inRuns,
+                       bool mostlyWhole = false);
 };
 
 // Reads kValues random samples, each followed by one of `separators`, through one statement:
 // item by item, or as one run of items through readRealItems as the raster does.
 void RandomReals::readRandomReals(uint64_t seed, const std::vector<const char*>& separators,
-                                  bool inRuns) {
+                                  bool inRuns, bool mostlyWhole) {
   std::mt19937_64 random(seed);
   std::vector<Sample> samples;
   std::string file;
   for (int i = 0; i < kValues; ++i) {
-    samples.push_back(randomSample(random));
+    samples.push_back(randomSample(random, mostlyWhole));
     file += samples.back().text;
     file += separators[random() % separators.size()];
   }
@@ -87,8 +94,7 @@ void RandomReals::readRandomReals(uint64_t seed, const std::vector<const char*>&
   textio::TextUnit* unit = textio::startRead(kUnit);
   textio::beginFreeFormatRead(*unit);
   if (inRuns) {
-    size_t next = 0;
-    textio::readRealItems(kValues, [&values, &next] { return &values[next++]; });
+    textio::readRealItems(values.data(), kValues);
   } else {
     for (float& value : values) textio::readRealItem(&value);
   }
@@ -124,6 +130,10 @@ TEST_F(RandomReals, RandomRealsInRunsAgreeWithFromChars) {
 
 TEST_F(RandomReals, RandomRealsInLongRowsAgreeWithFromChars) {
   readRandomReals(4840002, kRowSeparators, true);
+}
+
+TEST_F(RandomReals, WholeNumbersInLongRowsAgreeWithFromChars) {
+  readRandomReals(4840003, kRowSeparators, true, true);
 }
 
 }  // namespace

@@ -109,9 +109,12 @@ inline textio::StatementOutcome readStatement(std::vector<Item>& items, bool wan
         if (realRuns) {
           size_t end = i;
           while (end < items.size() && items[end].type == 'R') ++end;
-          textio::readRealItems(static_cast<int32_t>(end - i),
-                                [&items, &i] { return &items[i++].real; });
-          --i;
+          // The run's items stand one after the other, as the grid's do.
+          std::vector<float> run;
+          for (size_t k = i; k < end; ++k) run.push_back(items[k].real);
+          textio::readRealItems(run.data(), static_cast<int32_t>(run.size()));
+          for (size_t k = i; k < end; ++k) items[k].real = run[k - i];
+          i = end - 1;
         } else {
           textio::readRealItem(&item.real);
         }

@@ -10,13 +10,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/child_process.h"
 #include "tests/temp_dir.h"
 #include "textio/failure_report.h"
+#include "textio/records/unit_buffers.h"
 
 namespace {
 
@@ -130,6 +133,70 @@ TEST_F(Records, LongRecordsAcrossBlocks) {
   writeFile(path, first + "\r\n" + longRecord + "\n" + longRecord);
   EXPECT_EQ(readAllRecords(path),
             (std::vector<std::string>{first + "|", longRecord + "|", longRecord + "$", "!"}));
+}
+
+TEST_F(Records, RecordsAcrossTheReadAhead) {
+  // A record whose line feed is the read-ahead's last byte, records that straddle its end after
+  // it has moved along, with carriage returns, and records longer than the whole read-ahead, the
+  // last without a line feed. The file position stays with the records taken, not with the bytes
+  // read ahead.
+  std::string file;
+  std::vector<std::string> expected;
+  std::vector<size_t> ends;
+  auto add = [&](const std::string& record, const char* end) {
+    file += record + end;
+    expected.push_back(record + (*end ? "|" : "$"));
+    ends.push_back(file.size());
+  };
+  add(std::string(kReadAheadBytes - 1, 'p'), "\n");
+  while (file.size() < 3 * kReadAheadBytes) {
+    add(std::string(file.size() % 997, static_cast<char>('a' + file.size() % 26)), "\r\n");
+  }
+  std::string longRecord(2 * kReadAheadBytes + 123, 'x');
+  for (size_t i = 0; i < longRecord.size(); i += 7) longRecord[i] = static_cast<char>('a' + i % 26);
+  add(longRecord, "\n");
+  add(longRecord, "");
+  expected.push_back("!");
+  writeFile(path, file);
+  openUnit(kUnit, path);
+  std::vector<std::string> records;
+  do {
+    records.push_back(readRecordStatement(kUnit));
+    if (records.size() < expected.size()) {
+      ASSERT_EQ(findConnection(kUnit)->filePosition,
+                static_cast<int64_t>(ends[records.size() - 1]));
+    }
+  } while (records.back() != "!" && records.size() < expected.size());
+  closeUnit(kUnit);
+  EXPECT_EQ(records, expected);
+}
+
+// A pipe gives the records in pieces, as its writer passes them on.
+TEST_F(Records, RecordsFromAPipeArriveInPieces) {
+  std::string fifo = dir.file("pipe.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string file;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 400; ++i) {
+    std::string record(static_cast<size_t>(i * 37 % 1500), static_cast<char>('a' + i % 26));
+    file += record + "\n";
+    expected.push_back(record + "|");
+  }
+  std::thread writer([&fifo, &file] {
+    int fd = open(fifo.c_str(), O_WRONLY);
+    for (size_t at = 0; at < file.size(); at += 777) {
+      (void)!write(fd, file.data() + at, std::min<size_t>(777, file.size() - at));
+      usleep(100);
+    }
+    close(fd);
+  });
+  // Opened for reading and writing, so the pipe never ends: the test reads its records only.
+  openUnit(kUnit, fifo);
+  std::vector<std::string> records;
+  for (size_t i = 0; i < expected.size(); ++i) records.push_back(readRecordStatement(kUnit));
+  writer.join();
+  closeUnit(kUnit);
+  EXPECT_EQ(records, expected);
 }
 
 TEST_F(Records, EndOfFileMarksKeepComingAfterTheCondition) {

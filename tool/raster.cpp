@@ -51,12 +51,11 @@ void readSamples(PixelGrid grid, const ImageDimensions& dimensions) {
   }
   textio::TextUnit* unit = textio::startRead(kImageUnit);
   textio::beginFreeFormatRead(*unit);
-  float* next = grid.samples;
-  for (int32_t r = dimensions.nrows; r >= 1; --r) {
-    textio::readRealItems(dimensions.ncols, [&next] { return next++; });
-  }
+  bool noItems = dimensions.nrows < 1 || dimensions.ncols < 1;
+  // The grid holds the rows one after the other, so the items are one run through the block.
+  textio::readRealItems(grid.samples, noItems ? 0 : dimensions.nrows * dimensions.ncols);
   textio::discardRecordRest();
-  textio::finishRead(unit, dimensions.nrows < 1 || dimensions.ncols < 1);
+  textio::finishRead(unit, noItems);
   textio::endStatement();
 }
 

@@ -9,8 +9,9 @@ namespace {
 // Runs to the next white space, comma, slash or end of the record, which is left in place.
 void readUndelimited(TextUnit& unit, size_t begin, ValueText& text) {
   size_t end = begin;
-  while (end < unit.recordLength && !(kCharacterClasses[unit.record[end]] & kTerminator)) ++end;
-  appendToValueText(text, reinterpret_cast<const char*>(unit.record) + begin, end - begin);
+  while (end < unit.recordLength && !(kCharacterClasses[unit.recordBytes[end]] & kTerminator))
+    ++end;
+  appendToValueText(text, reinterpret_cast<const char*>(unit.recordBytes) + begin, end - begin);
   unit.position = end;
 }
 
@@ -20,7 +21,7 @@ void readQuoted(CharacterSource& source, int quote, ValueText& text) {
   for (;;) {
     TextUnit& unit = *source.unit;
     if (source.pending == kNoCharacter && unit.position < unit.recordLength) {
-      const unsigned char* begin = unit.record + unit.position;
+      const unsigned char* begin = unit.recordBytes + unit.position;
       size_t rest = unit.recordLength - unit.position;
       const void* hit = std::memchr(begin, quote, rest);
       size_t count =
@@ -54,11 +55,11 @@ ListValue readCharacterValue(CharacterSource& source, ValueText& text, int32_t i
   ListValue value;
   value.kind = ValueKind::Character;
   size_t begin = unit.position;
-  if (isDigit(unit.record[begin])) {
+  if (isDigit(unit.recordBytes[begin])) {
     size_t end = begin;
     uint64_t r = 0;
-    while (end < unit.recordLength && isDigit(unit.record[end])) {
-      r = appendDigit(r, unit.record[end++], kMaxRepeatCount);
+    while (end < unit.recordLength && isDigit(unit.recordBytes[end])) {
+      r = appendDigit(r, unit.recordBytes[end++], kMaxRepeatCount);
     }
     if (characterAt(unit, end) == '*') {
       unit.position = end + 1;
@@ -71,7 +72,7 @@ ListValue readCharacterValue(CharacterSource& source, ValueText& text, int32_t i
       }
     }
   }
-  int c = unit.record[begin];
+  int c = unit.recordBytes[begin];
   if (kCharacterClasses[c] & kQuote) {
     unit.position = begin + 1;
     readQuoted(source, c, text);

@@ -143,7 +143,7 @@ void readValue(FreeFormatReader& r, ItemType type, void* destination, size_t len
   }
   TextUnit& unit = *source.unit;
   // A comma or slash here is a null value; it stays for the separator.
-  if (kCharacterClasses[unit.record[unit.position]] & kTerminator) return;
+  if (kCharacterClasses[unit.recordBytes[unit.position]] & kTerminator) return;
   if (type == ItemType::Real && readPlainReal(unit, unit.position, destination)) return;
   readValueInRecord(r, type, destination, length);
 }
@@ -217,7 +217,8 @@ void readItem(ItemType type, void* destination, size_t length) {
   if (plainItems.unit != nullptr) {
     TextUnit& unit = *plainItems.unit;
     size_t position = skipPlainSeparator(unit);
-    if (position < unit.recordLength && !(kCharacterClasses[unit.record[position]] & kTerminator)) {
+    if (position < unit.recordLength &&
+        !(kCharacterClasses[unit.recordBytes[position]] & kTerminator)) {
       ++plainItems.itemNumber;
       unit.position = position;
       readValueAfterBlanks(r, type, destination, length);
@@ -232,7 +233,7 @@ void readRealItemInGeneral(float* destination) {
     TextUnit& unit = *plainItems.unit;
     // A decimal sample after one blank, the raster's other usual form, before the general scan.
     size_t position = unit.position;
-    if (position < unit.recordLength && unit.record[position] == ' ' &&
+    if (position < unit.recordLength && unit.recordBytes[position] == ' ' &&
         readPlainDecimal(unit, position + 1, destination)) {
       ++plainItems.itemNumber;
       return;

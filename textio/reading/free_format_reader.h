@@ -12,11 +12,13 @@
 //   StatementOutcome outcome = endStatement();
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "textio/reading/eight_digits.h"
+#include "textio/reading/integer_run.h"
 #include "textio/reading/list_input.h"
 #include "textio/reading/numeric_input.h"
 #include "textio/reading/sample_window.h"
@@ -61,7 +63,8 @@ extern PlainItems plainItems;
 // record, or the record's length.
 inline size_t skipPlainSeparator(const TextUnit& unit) {
   size_t position = unit.position;
-  while (position < unit.recordLength && (kCharacterClasses[unit.record[position]] & kWhiteSpace)) {
+  while (position < unit.recordLength &&
+         (kCharacterClasses[unit.recordBytes[position]] & kWhiteSpace)) {
     ++position;
   }
   return position;
@@ -98,48 +101,56 @@ inline void readRealItem(float* destination) {
   using reader_detail::plainItems;
   TextUnit* unit = plainItems.unit;
   if (unit != nullptr &&
-      readSampleAfterBlank(unit->record, unit->recordLength, unit->position, destination)) {
+      readSampleAfterBlank(unit->recordBytes, unit->recordLength, unit->position, destination)) {
     ++plainItems.itemNumber;
     return;
   }
   readRealItemInGeneral(destination);
 }
 
-// `count` REAL items, as many readRealItem calls would take them; `nextDestination()` gives
-// each item's place in turn. The raster's millions of samples come here: while the samples are
-// plain, the record, the position and the item count stay in registers, and the statement
-// state is brought up to date only when an item needs the general path.
-template <class NextDestination>
-inline void readRealItems(int32_t count, NextDestination&& nextDestination) {
+// After the integer run has found no four plain samples, the items it leaves to the other plain
+// paths before it looks again: a record of decimals then costs it one look in this many items.
+inline constexpr int32_t kIntegerRunRetryItems = 16;
+
+// `count` REAL items stored one after the other from `items`, as many readRealItem calls would
+// take them. The raster's millions of samples come here: while the samples are plain, the
+// record, the position and the item count stay in registers, and the statement state is brought
+// up to date only when an item needs the general path.
+inline void readRealItems(float* items, int32_t count) {
   using reader_detail::plainItems;
-  while (count > 0) {
-    float* destination = nextDestination();
-    --count;
+  if (count <= 0) return;
+  float* const end = items + count;
+  while (items != end) {
     if (TextUnit* unit = plainItems.unit) {
-      const unsigned char* record = unit->record;
+      const unsigned char* record = unit->recordBytes;
       size_t length = unit->recordLength;
       size_t position = unit->position;
-      int32_t taken = 0;
-      while (destination != nullptr) {
+      float* const first = items;
+      float* lookForRunAt = items;
+      while (items != end) {
+        if (items >= lookForRunAt) {
+          int32_t taken =
+              takeIntegerRun(record, length, position, items, static_cast<int32_t>(end - items));
+          if (taken == 0) {
+            lookForRunAt = items + std::min<ptrdiff_t>(kIntegerRunRetryItems, end - items);
+          }
+          items += taken;
+          if (items == end) break;
+        }
         if (kChunksAreLittleEndian && position + kSampleWindowReach <= length) {
-          size_t before = position;
-          readSamplesInWindow(record, position, destination, count, taken, nextDestination);
-          if (position != before) continue;
+          float* before = items;
+          items = readSamplesInWindow(record, position, items, end);
+          if (items != before) continue;
         }
-        // Near the record's end, or a sample the window does not take: one item at a time.
-        if (!readSampleAfterBlank(record, length, position, destination)) break;
-        ++taken;
-        destination = nullptr;
-        if (count > 0) {
-          destination = nextDestination();
-          --count;
-        }
+        // Near the record's end, or a sample the windows do not take: one item at a time.
+        if (!readSampleAfterBlank(record, length, position, items)) break;
+        ++items;
       }
       unit->position = position;
-      plainItems.itemNumber += taken;
-      if (destination == nullptr) return;
+      plainItems.itemNumber += static_cast<int32_t>(items - first);
+      if (items == end) return;
     }
-    readRealItemInGeneral(destination);
+    readRealItemInGeneral(items++);
   }
 }
 

@@ -25,12 +25,12 @@ int takeNonBlank(CharacterSource& source) {
     if (source.pending == kNoCharacter) {
       size_t position = unit.position;
       while (position < unit.recordLength &&
-             (kCharacterClasses[unit.record[position]] & kWhiteSpace)) {
+             (kCharacterClasses[unit.recordBytes[position]] & kWhiteSpace)) {
         ++position;
       }
       if (position < unit.recordLength) {
         unit.position = position + 1;
-        return unit.record[position];
+        return unit.recordBytes[position];
       }
       if (unit.position < position) unit.position = position;
     }

@@ -28,7 +28,7 @@ int takeCharacterAtRecordEnd(CharacterSource& source);
 inline int takeCharacter(CharacterSource& source) {
   TextUnit& unit = *source.unit;
   if (source.pending == kNoCharacter && unit.position < unit.recordLength) {
-    return unit.record[unit.position++];
+    return unit.recordBytes[unit.position++];
   }
   return takeCharacterAtRecordEnd(source);
 }
@@ -72,7 +72,7 @@ inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // The character at `index` of the current record, or the mark that follows its last byte.
 inline int characterAt(const TextUnit& unit, size_t index) {
-  if (index < unit.recordLength) return unit.record[index];
+  if (index < unit.recordLength) return unit.recordBytes[index];
   return unit.fileEnded ? kEndOfFileMark : kEndOfRecordMark;
 }
 

@@ -29,7 +29,8 @@ size_t readRepeatCount(CharacterSource& source, size_t begin, size_t digitsEnd, 
                        int32_t itemNumber) {
   TextUnit& unit = *source.unit;
   uint64_t r = 0;
-  for (size_t i = begin; i < digitsEnd; ++i) r = appendDigit(r, unit.record[i], kMaxRepeatCount);
+  for (size_t i = begin; i < digitsEnd; ++i)
+    r = appendDigit(r, unit.recordBytes[i], kMaxRepeatCount);
   unit.position = digitsEnd + 1;
   if (acceptRepeatCount(source, r, itemNumber)) value.repeatCount = static_cast<int32_t>(r);
   return digitsEnd + 1;
@@ -37,8 +38,8 @@ size_t readRepeatCount(CharacterSource& source, size_t begin, size_t digitsEnd, 
 
 // The end of the digits at `begin`, when an asterisk follows them; else `begin`.
 size_t findRepeatCount(const TextUnit& unit, size_t begin) {
-  size_t end = skipDigits(unit.record, begin, unit.recordLength);
-  return end != begin && end < unit.recordLength && unit.record[end] == '*' ? end : begin;
+  size_t end = skipDigits(unit.recordBytes, begin, unit.recordLength);
+  return end != begin && end < unit.recordLength && unit.recordBytes[end] == '*' ? end : begin;
 }
 
 bool isLetter(int c, char lowerCase) { return c == lowerCase || c == lowerCase - 'a' + 'A'; }
@@ -110,8 +111,8 @@ bool readExponentDigits(CharacterSource& source, size_t& index, bool negative, i
     return false;
   }
   uint64_t magnitude = 0;
-  for (; index < unit.recordLength && isDigit(unit.record[index]); ++index) {
-    magnitude = appendDigit(magnitude, unit.record[index], kExponentSaturation - 1);
+  for (; index < unit.recordLength && isDigit(unit.recordBytes[index]); ++index) {
+    magnitude = appendDigit(magnitude, unit.recordBytes[index], kExponentSaturation - 1);
   }
   exponent = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   return true;
@@ -122,7 +123,7 @@ bool readExponentDigits(CharacterSource& source, size_t& index, bool negative, i
 void readRealNumber(CharacterSource& source, size_t begin, size_t index, bool negative,
                     ListValue& value, int32_t itemNumber) {
   TextUnit& unit = *source.unit;
-  const unsigned char* record = unit.record;
+  const unsigned char* record = unit.recordBytes;
   const size_t length = unit.recordLength;
   DecimalText number;
   number.negative = negative;
@@ -207,9 +208,9 @@ ListValue readRealValue(CharacterSource& source, int32_t itemNumber) {
   ListValue value;
   value.kind = ValueKind::Real;
   size_t start = unit.position;
-  size_t digitsEnd = skipDigits(unit.record, start, unit.recordLength);
+  size_t digitsEnd = skipDigits(unit.recordBytes, start, unit.recordLength);
   if (digitsEnd != start) {
-    if (digitsEnd == unit.recordLength || unit.record[digitsEnd] != '*') {
+    if (digitsEnd == unit.recordLength || unit.recordBytes[digitsEnd] != '*') {
       readRealNumber(source, start, digitsEnd, false, value, itemNumber);
       return value;
     }
@@ -223,12 +224,12 @@ ListValue readRealValue(CharacterSource& source, int32_t itemNumber) {
       return value;
     }
     if (c == '+' || c == '-') ++index;
-    readRealNumber(source, index, skipDigits(unit.record, index, unit.recordLength), c == '-',
+    readRealNumber(source, index, skipDigits(unit.recordBytes, index, unit.recordLength), c == '-',
                    value, itemNumber);
     return value;
   }
   size_t index = start;
-  int c = unit.record[index];
+  int c = unit.recordBytes[index];
   bool negative = c == '-';
   if (c == '+' || c == '-') c = characterAt(unit, ++index);
   // Special spellings stand at the start of the value or right after its sign.
@@ -240,8 +241,8 @@ ListValue readRealValue(CharacterSource& source, int32_t itemNumber) {
     failAt(source, index, kBadRealText, itemNumber);
     return value;
   }
-  readRealNumber(source, index, skipDigits(unit.record, index, unit.recordLength), negative, value,
-                 itemNumber);
+  readRealNumber(source, index, skipDigits(unit.recordBytes, index, unit.recordLength), negative,
+                 value, itemNumber);
   return value;
 }
 

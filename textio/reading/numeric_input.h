@@ -28,7 +28,7 @@ inline constexpr uint32_t kLargestExactInteger = 16'777'216;
 // there). Stores it and moves the position to the terminator; returns false, touching
 // nothing, for anything else.
 inline bool readPlainReal(TextUnit& unit, size_t position, void* destination) {
-  const unsigned char* begin = unit.record + position;
+  const unsigned char* begin = unit.recordBytes + position;
   size_t rest = unit.recordLength - position;
   uint32_t value = 0;
   size_t count = 0;

@@ -44,7 +44,7 @@ inline bool quotientToFloat(uint64_t units, int k, float& value) {
 inline bool readPlainDecimal(TextUnit& unit, size_t position, float* destination) {
   if constexpr (!kChunksAreLittleEndian) return false;
   if (position + 16 > unit.recordLength) return false;
-  const unsigned char* begin = unit.record + position;
+  const unsigned char* begin = unit.recordBytes + position;
   uint64_t chunk;
   std::memcpy(&chunk, begin, sizeof chunk);
   uint64_t wholeOffsets = digitOffsets(chunk);

@@ -28,50 +28,44 @@ inline uint32_t valueOfDigitsAt(const unsigned char* text, size_t count) {
 }
 
 // Takes the samples whose separators lie in the window at `position`, which must be a blank
-// kSampleWindowReach characters or more before the record's end. Each sample goes to
-// `destination`, which then becomes nextDestination(), or nullptr once `count` (the items still
-// to come after it) is 0; `taken` counts them. Stops at the first sample of another form (or
+// kSampleWindowReach characters or more before the record's end, into `items` up to `end`.
+// Returns the item after the last one taken. Stops at the first sample of another form (or
 // whose end lies beyond the window), leaving `position` on the blank before it. Whole values of
 // at most seven digits are exact as floats; decimals round once, as in plain_decimal.
-template <class NextDestination>
-inline void readSamplesInWindow(const unsigned char* record, size_t& position, float*& destination,
-                                int32_t& count, int32_t& taken, NextDestination& nextDestination) {
-  if (record[position] != ' ') return;
+inline float* readSamplesInWindow(const unsigned char* record, size_t& position, float* items,
+                                  float* end) {
+  if (record[position] != ' ') return items;
   size_t base = position;
   // The bit of the blank at `position` is dropped: each remaining bit ends a run of digits.
   uint64_t separators = nonDigitBits(record + base) & ~uint64_t{1};
-  while (separators != 0) {
-    size_t end = base + static_cast<size_t>(std::countr_zero(separators));
-    size_t wholeDigits = end - position - 1;
+  while (separators != 0 && items != end) {
+    size_t next = base + static_cast<size_t>(std::countr_zero(separators));
+    size_t wholeDigits = next - position - 1;
     separators &= separators - 1;
     float value;
-    if (record[end] == ' ') {
-      if (wholeDigits - 1 >= 7) return;  // no digit, or more than seven
+    if (record[next] == ' ') {
+      if (wholeDigits - 1 >= 7) return items;  // no digit, or more than seven
       value = static_cast<float>(valueOfDigitsAt(record + position + 1, wholeDigits));
-    } else if (record[end] == '.' && separators != 0) {
-      size_t point = end;
-      end = base + static_cast<size_t>(std::countr_zero(separators));
-      size_t fractionDigits = end - point - 1;
+    } else if (record[next] == '.' && separators != 0) {
+      size_t point = next;
+      next = base + static_cast<size_t>(std::countr_zero(separators));
+      size_t fractionDigits = next - point - 1;
       separators &= separators - 1;
-      if (record[end] != ' ' || wholeDigits > 7 || fractionDigits > 7 ||
+      if (record[next] != ' ' || wholeDigits > 7 || fractionDigits > 7 ||
           wholeDigits + fractionDigits == 0) {
-        return;
+        return items;
       }
       uint64_t units = uint64_t{valueOfDigitsAt(record + position + 1, wholeDigits)} *
                            kWholePowersOfTenBelow8[fractionDigits] +
                        valueOfDigitsAt(record + point + 1, fractionDigits);
-      if (!quotientToFloat(units, static_cast<int>(fractionDigits), value)) return;
+      if (!quotientToFloat(units, static_cast<int>(fractionDigits), value)) return items;
     } else {
-      return;
+      return items;
     }
-    *destination = value;
-    position = end;
-    ++taken;
-    destination = nullptr;
-    if (count == 0) return;
-    destination = nextDestination();
-    --count;
+    *items++ = value;
+    position = next;
   }
+  return items;
 }
 
 }  // namespace textio

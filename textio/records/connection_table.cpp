@@ -84,6 +84,7 @@ bool releaseUnit(TextUnit* unit) {
   free(unit->record);
   free(unit->block);
   free(unit->outputArea);
+  free(unit->readAhead);
   delete unit;
   return complete;
 }

@@ -1,5 +1,6 @@
 // Record input: a read statement's start and end on its connection, loading one record at a
-// time from the block, and the characters and marks that nextChar delivers at a record's end.
+// time from the read-ahead, and the characters and marks that nextChar delivers at a record's
+// end. A record that lies wholly in the read-ahead is read where it stands, not copied.
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
@@ -14,26 +15,67 @@ namespace {
 
 constexpr char kReadFromWriteOnly[] = "Cannot read from file opened for WRITE";
 
-ssize_t fillBlock(TextUnit& unit) {
+// Reads more of the file into the read-ahead, after the bytes it holds.
+ssize_t fillReadAhead(TextUnit& unit) {
   ssize_t got;
   do {
-    got = read(unit.fd, unit.block, kBlockBytes);
+    got = read(unit.fd, unit.readAhead + unit.readAheadLength,
+               kReadAheadBytes - unit.readAheadLength);
   } while (got < 0 && errno == EINTR);
-  unit.blockStart = 0;
-  unit.blockLength = got > 0 ? static_cast<size_t>(got) : 0;
+  if (got > 0) unit.readAheadLength += static_cast<size_t>(got);
   return got;
 }
 
-void appendToRecord(TextUnit& unit, const unsigned char* bytes, size_t count) {
-  size_t length = unit.recordLength + count;
-  if (length > unit.recordCapacity) ensureRecordCapacity(unit, length);
-  memcpy(unit.record + unit.recordLength, bytes, count);
-  unit.recordLength = length;
+// Takes `count` held bytes, and `count + skipped` from the file, into the record: where nothing
+// of the record was taken before, the record is read where it stands in the read-ahead.
+bool takeIntoRecord(TextUnit& unit, size_t count, size_t skipped) {
+  if (unit.recordLength + count > kRecordLengthLimit) {
+    raiseCondition(ConditionKind::RecordTooLongOnRead);
+    return false;
+  }
+  const unsigned char* start = unit.readAhead + unit.readAheadStart;
+  if (unit.recordLength == 0) {
+    unit.recordBytes = start;
+  } else {
+    size_t length = unit.recordLength + count;
+    if (length > unit.recordCapacity) ensureRecordCapacity(unit, length);
+    memcpy(unit.record + unit.recordLength, start, count);
+    unit.recordBytes = unit.record;
+  }
+  unit.recordLength += count;
+  unit.readAheadStart += count + skipped;
+  unit.filePosition += static_cast<int64_t>(count + skipped);
+  return true;
 }
 
-// Loads the next record into the record buffer: the bytes up to the next line feed, less a
-// carriage return just before it, or up to the end of the file. False when a condition came
-// back to the statement.
+// Makes room to read after the held bytes, none of which is a line feed. While they are the
+// whole record so far and leave room, they move to the front of the read-ahead; otherwise (a
+// record longer than the read-ahead) they go on in the record buffer.
+bool makeRoomToRead(TextUnit& unit) {
+  size_t held = unit.readAheadLength - unit.readAheadStart;
+  if (unit.recordLength == 0 && held < kReadAheadBytes) {
+    if (unit.readAheadStart > 0) {
+      memmove(unit.readAhead, unit.readAhead + unit.readAheadStart, held);
+      unit.readAheadStart = 0;
+      unit.readAheadLength = held;
+    }
+    return true;
+  }
+  if (unit.recordLength + held > kRecordLengthLimit) {
+    raiseCondition(ConditionKind::RecordTooLongOnRead);
+    return false;
+  }
+  ensureRecordCapacity(unit, unit.recordLength + held);
+  memcpy(unit.record + unit.recordLength, unit.readAhead + unit.readAheadStart, held);
+  unit.recordBytes = unit.record;
+  unit.recordLength += held;
+  unit.filePosition += static_cast<int64_t>(held);
+  unit.readAheadStart = unit.readAheadLength = 0;
+  return true;
+}
+
+// Loads the next record: the bytes up to the next line feed, less a carriage return just before
+// it, or up to the end of the file. False when a condition came back to the statement.
 bool loadRecord(TextUnit& unit) {
   emptyRecord(unit);
   if (unit.fileEnded) {
@@ -42,40 +84,35 @@ bool loadRecord(TextUnit& unit) {
     return false;
   }
   // Output held on a read-write connection goes out before the file is read past it.
-  if (unit.blockHoldsOutput && !settleBlock(unit)) {
+  if (unit.holdsOutput && !settleBlock(unit)) {
     raiseCondition(ConditionKind::OperatingSystem);
     return false;
   }
-  ensureBlock(unit);
-  ensureRecordCapacity(unit, 0);
+  ensureReadAhead(unit);
+  size_t searched = unit.readAheadStart;  // no line feed before this index
   for (;;) {
-    if (unit.blockStart == unit.blockLength) {
-      ssize_t got = fillBlock(unit);
+    const unsigned char* held = unit.readAhead + unit.readAheadStart;
+    const auto* lineFeed = static_cast<const unsigned char*>(
+        memchr(unit.readAhead + searched, '\n', unit.readAheadLength - searched));
+    if (lineFeed != nullptr) {
+      if (!takeIntoRecord(unit, static_cast<size_t>(lineFeed - held), 1)) return false;
+      if (unit.recordLength > 0 && unit.recordBytes[unit.recordLength - 1] == '\r') {
+        --unit.recordLength;
+      }
+      return true;
+    }
+    if (!makeRoomToRead(unit)) return false;
+    searched = unit.readAheadLength;
+    ssize_t got = fillReadAhead(unit);
+    if (got <= 0) {
+      // The file ended, or could not be read: what is held is the record, or as much of it as
+      // was read.
+      if (!takeIntoRecord(unit, unit.readAheadLength - unit.readAheadStart, 0)) return false;
       if (got < 0) {
         raiseCondition(ConditionKind::OperatingSystem);
         return false;
       }
-      if (got == 0) {
-        unit.fileEnded = true;
-        return true;
-      }
-    }
-    const unsigned char* start = unit.block + unit.blockStart;
-    size_t available = unit.blockLength - unit.blockStart;
-    const auto* lineFeed = static_cast<const unsigned char*>(memchr(start, '\n', available));
-    size_t take = lineFeed != nullptr ? static_cast<size_t>(lineFeed - start) : available;
-    if (unit.recordLength + take > kRecordLengthLimit) {
-      raiseCondition(ConditionKind::RecordTooLongOnRead);
-      return false;
-    }
-    appendToRecord(unit, start, take);
-    size_t consumed = lineFeed != nullptr ? take + 1 : take;
-    unit.blockStart += consumed;
-    unit.filePosition += static_cast<int64_t>(consumed);
-    if (lineFeed != nullptr) {
-      if (unit.recordLength > 0 && unit.record[unit.recordLength - 1] == '\r') {
-        --unit.recordLength;
-      }
+      unit.fileEnded = true;
       return true;
     }
   }
@@ -105,7 +142,7 @@ int nextCharAtRecordEnd(TextUnit& unit) {
   if (unit.endState != EndState::NotAtEnd) return kEndOfFileMark;
   if (unit.position > unit.recordLength) {
     if (!loadRecord(unit)) return kEndOfFileMark;
-    if (unit.position < unit.recordLength) return unit.record[unit.position++];
+    if (unit.position < unit.recordLength) return unit.recordBytes[unit.position++];
   }
   ++unit.position;
   return unit.fileEnded ? kEndOfFileMark : kEndOfRecordMark;

@@ -16,9 +16,9 @@ constexpr char kWriteToReadOnly[] = "Cannot write to file opened for READ";
 
 // Held output, if any, becomes the connection's: read-ahead is forgotten first.
 bool holdOutput(TextUnit& unit) {
-  if (unit.blockHoldsOutput) return true;
+  if (unit.holdsOutput) return true;
   if (!dropReadAhead(unit)) return false;
-  unit.blockHoldsOutput = true;
+  unit.holdsOutput = true;
   return true;
 }
 

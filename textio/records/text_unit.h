@@ -21,9 +21,10 @@ enum class Direction { Read, Write, ReadWrite };
 enum class EndState { NotAtEnd, AtEnd, PastEnd };
 enum class OpenStatus { Old, Unknown };
 
-// One connection. The current record is `record[0, recordLength)`; `position` is the index of
-// the next character. While the end state is not NotAtEnd, `position >= recordLength` holds, so
-// the inline fast path of nextChar never delivers a byte then.
+// One connection. The current record is `recordBytes[0, recordLength)` when reading and
+// `record[0, recordLength)` when writing; `position` is the index of the next character. While the
+// end state is not NotAtEnd, `position >= recordLength` holds, so the inline fast path of nextChar
+// never delivers a byte then.
 struct TextUnit {
   int32_t number = 0;
   std::string fileName;  // the file text exactly as given at open, padding included
@@ -35,17 +36,19 @@ struct TextUnit {
   bool unbuffered = false;
   bool preconnected = false;
 
-  // Current record (read or write); grows from 2,000 characters by doubling.
+  // The record buffer: the record being written, and a record read that does not lie wholly in
+  // the read-ahead; grows from 2,000 characters by doubling.
   unsigned char* record = nullptr;
   size_t recordCapacity = 0;
+  // The bytes of the record being read: in the read-ahead where the whole record stands there,
+  // else in the record buffer. Valid until the next record is loaded.
+  const unsigned char* recordBytes = nullptr;
   size_t recordLength = 0;  // read: bytes of the record; write: furthest position written
   size_t position = 0;      // next character (read) or next column (write)
 
-  // The connection's one 16,384-byte block of read-ahead bytes.
+  // The connection's 16,384-byte block: backspace searches the file backwards through it.
   unsigned char* block = nullptr;
-  size_t blockStart = 0;          // first unconsumed byte
-  size_t blockLength = 0;         // bytes in the block
-  bool blockHoldsOutput = false;  // the connection holds output, not read-ahead
+  bool holdsOutput = false;  // the connection holds output, not read-ahead
 
   // Held output: bytes [heldStart, heldEnd) of the output area, never more than a block's worth
   // (kBlockBytes). The area is larger than a block so that a record can be rendered in place right
@@ -53,6 +56,11 @@ struct TextUnit {
   unsigned char* outputArea = nullptr;
   size_t heldStart = 0;
   size_t heldEnd = 0;
+
+  // Bytes read from the file ahead of the records taken from them.
+  unsigned char* readAhead = nullptr;
+  size_t readAheadStart = 0;   // first byte not yet taken into a record
+  size_t readAheadLength = 0;  // bytes held
 
   int64_t filePosition = 0;  // of the next byte to read or write, as the program sees it
 };
@@ -91,7 +99,7 @@ int nextCharAtRecordEnd(TextUnit& unit);
 // The next character code 0..255, kEndOfRecordMark after the record's last byte, or
 // kEndOfFileMark.
 inline int nextChar(TextUnit& unit) {
-  if (unit.position < unit.recordLength) return unit.record[unit.position++];
+  if (unit.position < unit.recordLength) return unit.recordBytes[unit.position++];
   return nextCharAtRecordEnd(unit);
 }
 

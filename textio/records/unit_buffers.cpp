@@ -1,5 +1,5 @@
-// The record buffer and the block of a connection: growing the one, and emptying the other
-// towards the operating system or back to the program's position.
+// The record buffer, the block and the read-ahead of a connection: growing the first, and
+// emptying the others towards the operating system or back to the program's position.
 #include "textio/records/unit_buffers.h"
 
 #include <errno.h>
@@ -52,6 +52,12 @@ void compactHeld(TextUnit& unit) {
   unit.heldEnd = held;
 }
 
+void ensureReadAhead(TextUnit& unit) {
+  if (unit.readAhead != nullptr) return;
+  unit.readAhead = static_cast<unsigned char*>(malloc(kReadAheadBytes));
+  if (unit.readAhead == nullptr) systemFailure(kMemoryAllocationFailed);
+}
+
 size_t writeToDescriptor(int fd, const unsigned char* data, size_t length) {
   size_t done = 0;
   while (done < length) {
@@ -66,7 +72,7 @@ size_t writeToDescriptor(int fd, const unsigned char* data, size_t length) {
 }
 
 bool writeOutHeld(TextUnit& unit) {
-  if (!unit.blockHoldsOutput) return true;
+  if (!unit.holdsOutput) return true;
   size_t held = heldBytes(unit);
   size_t done = writeToDescriptor(unit.fd, unit.outputArea + unit.heldStart, held);
   // What the operating system refused stays held: a later attempt (at close) may succeed.
@@ -80,18 +86,17 @@ bool writeOutHeld(TextUnit& unit) {
 }
 
 bool dropReadAhead(TextUnit& unit) {
-  if (unit.blockHoldsOutput) return true;
-  bool unread = unit.blockStart < unit.blockLength;
-  unit.blockStart = 0;
-  unit.blockLength = 0;
+  bool unread = unit.readAheadStart < unit.readAheadLength;
+  unit.readAheadStart = 0;
+  unit.readAheadLength = 0;
   if (!unread) return true;
   return lseek(unit.fd, static_cast<off_t>(unit.filePosition), SEEK_SET) >= 0;
 }
 
 bool settleBlock(TextUnit& unit) {
-  if (unit.blockHoldsOutput) {
+  if (unit.holdsOutput) {
     if (!writeOutHeld(unit)) return false;
-    unit.blockHoldsOutput = false;
+    unit.holdsOutput = false;
     return true;
   }
   return dropReadAhead(unit);

@@ -1,6 +1,7 @@
-// The two buffers of a connection, shared by record input, record output and positioning: the
-// record buffer that grows by doubling, the 16,384-byte block of read-ahead bytes, and the output
-// area that holds up to a block of output not yet passed to the operating system.
+// The buffers of a connection, shared by record input, record output and positioning: the
+// record buffer that grows by doubling, the read-ahead, the output area that holds up to a
+// 16,384-byte block of output not yet passed to the operating system, and the block through
+// which backspace searches the file.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,9 @@ inline constexpr size_t kOutputAreaBytes = 8 * kBlockBytes;
 // always that much room above the held output or below it, so held output never has to move to
 // make room.
 inline constexpr size_t kMaxRoomInPlace = (kOutputAreaBytes - kBlockBytes) / 2;
+// Large enough that the system read's own cost is spread over many records, small enough to
+// stay in the processor's second-level cache while the reader takes the records out of it.
+inline constexpr size_t kReadAheadBytes = 128 * 1024;
 
 // Makes room for a record of `length` characters plus one spare byte (the line feed that
 // finishWrite appends). Ends the run through systemFailure when memory cannot be obtained.
@@ -31,6 +35,8 @@ void ensureOutputArea(TextUnit& unit);
 inline size_t heldBytes(const TextUnit& unit) { return unit.heldEnd - unit.heldStart; }
 // Moves the held output to the start of the output area, so that all the room lies after it.
 void compactHeld(TextUnit& unit);
+// Obtains the connection's read-ahead of kReadAheadBytes on first use.
+void ensureReadAhead(TextUnit& unit);
 
 // Writes `data` to the descriptor, continuing partial writes; returns how many bytes went out,
 // fewer than `length` only when the operating system refused (errno tells why).
@@ -41,8 +47,8 @@ bool writeOutHeld(TextUnit& unit);
 // Forgets unconsumed read-ahead and moves the descriptor back to the position the program has
 // reached, so that the next write or positioning starts from there.
 bool dropReadAhead(TextUnit& unit);
-// Either of the above, whichever the block holds: afterwards the descriptor stands at
-// `filePosition` and the block is empty.
+// Either of the above, whichever the connection holds: afterwards the descriptor stands at
+// `filePosition` and neither held output nor read-ahead remains.
 bool settleBlock(TextUnit& unit);
 
 // Empties the current record; the position and length both become 0.

@@ -1,0 +1,130 @@
+// The integer run: the vector and the portable sorting of a window agree on every byte, and
+// both runs take the same samples, each one a plain sample whose value is the one the standard
+// library reads, and stop where the per-item paths must take over.
+#include "textio/reading/integer_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace textio {
+namespace {
+
+// Every byte value at every place, among digits and blanks; then random mixes.
+TEST(IntegerRun, WindowSortingAgreesWithPortable) {
+  if constexpr (!kRunHasVector) GTEST_SKIP() << "no vector sorting on this processor";
+  unsigned char text[kRunWindow];
+  auto expectSame = [&text](const char* what) {
+    RunWindow vector = classifyRunWindow<true>(text);
+    RunWindow portable = classifyRunWindowPortable(text);
+    ASSERT_EQ(vector.plain, portable.plain) << what;
+    ASSERT_EQ(vector.blanks, portable.blanks) << what;
+  };
+  for (size_t place = 0; place < kRunWindow; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t i = 0; i < kRunWindow; ++i) text[i] = i % 6 == 0 ? ' ' : '0' + i % 10;
+      text[place] = static_cast<unsigned char>(byte);
+      expectSame("one byte");
+    }
+  }
+  std::mt19937 random(64);
+  for (int round = 0; round < 100'000; ++round) {
+    for (unsigned char& c : text) {
+      unsigned pick = random() % 512;
+      c = static_cast<unsigned char>(pick < 256 ? pick : pick < 400 ? '0' + pick % 10 : ' ');
+    }
+    expectSame("random");
+  }
+}
+
+struct RunResult {
+  int32_t taken;
+  size_t position;
+  std::vector<float> items;
+};
+
+template <bool kVector>
+RunResult takeRun(const std::string& record, size_t position, int32_t count) {
+  RunResult result{0, position, std::vector<float>(static_cast<size_t>(count) + 4, -1.0f)};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+  result.taken =
+      takeIntegerRun<kVector>(bytes, record.size(), result.position, result.items.data(), count);
+  return result;
+}
+
+// Records of samples after one blank each, of one to ten digits, with now and then a sample of
+// another form or another separator; the run may stop early, but what it takes must be exact.
+std::string randomRecord(std::mt19937_64& random) {
+  static const char* kOdd[] = {"  ", "\t", ",", "/", ".5", "-", "e", "x", "*", "\r", "\xff", "9"};
+  std::string record = "abcdefgh";  // the run reaches back before its first blank
+  int samples = static_cast<int>(random() % 60);
+  for (int i = 0; i < samples; ++i) {
+    record += ' ';
+    int length = 1 + static_cast<int>(random() % (random() % 4 == 0 ? 10 : 6));
+    for (int d = 0; d < length; ++d) record += static_cast<char>('0' + random() % 10);
+    if (random() % 40 == 0) record += kOdd[random() % (sizeof kOdd / sizeof kOdd[0])];
+  }
+  return record;
+}
+
+TEST(IntegerRun, TakesExactPlainSamplesAndAgreesWithPortable) {
+  std::mt19937_64 random(4840000);
+  int64_t takenInAll = 0;
+  for (int round = 0; round < 200'000; ++round) {
+    std::string record = randomRecord(random);
+    size_t start = 8;
+    int32_t count = static_cast<int32_t>(random() % 70);
+    RunResult portable = takeRun<false>(record, start, count);
+    RunResult vector = takeRun<kRunHasVector>(record, start, count);
+    ASSERT_EQ(vector.taken, portable.taken) << record;
+    ASSERT_EQ(vector.position, portable.position) << record;
+    ASSERT_EQ(vector.items, portable.items) << record;
+    ASSERT_EQ(portable.taken % 4, 0);
+    ASSERT_LE(portable.taken, count);
+    // Each sample taken: one blank, one to eight digits, and the blank it ends on.
+    size_t at = start;
+    for (int32_t k = 0; k < portable.taken; ++k) {
+      ASSERT_EQ(record[at], ' ') << record;
+      size_t end = record.find_first_not_of("0123456789", at + 1);
+      ASSERT_NE(end, std::string::npos);
+      ASSERT_EQ(record[end], ' ') << record;
+      ASSERT_GE(end - at - 1, 1u);
+      ASSERT_LE(end - at - 1, 8u);
+      float expected = std::strtof(record.substr(at + 1, end - at - 1).c_str(), nullptr);
+      ASSERT_EQ(portable.items[static_cast<size_t>(k)], expected) << record << " sample " << k;
+      at = end;
+    }
+    ASSERT_EQ(at, portable.position);
+    // Nothing stored beyond the samples taken.
+    for (size_t k = static_cast<size_t>(portable.taken); k < portable.items.size(); ++k) {
+      ASSERT_EQ(portable.items[k], -1.0f);
+    }
+    takenInAll += portable.taken;
+  }
+  EXPECT_GT(takenInAll, 1'000'000);  // the run was reached, not only its refusals
+}
+
+// Plain samples all the way: the run takes fours until its window would pass the record's end
+// or the items run out, and needs a blank where it starts and room behind it to look back.
+TEST(IntegerRun, StopsForTheRecordEndTheItemsAndItsStart) {
+  std::string record = "12345678";
+  for (int i = 0; i < 100; ++i) record += ' ' + std::to_string(i * 997 % 100'000);
+  RunResult all = takeRun<kRunHasVector>(record, 8, 1000);
+  EXPECT_EQ(all.taken % 4, 0);
+  EXPECT_GT(all.taken, 80);
+  EXPECT_LT(record.size() - all.position, kRunWindow);
+  EXPECT_EQ(all.items[5], 5 * 997);
+  EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 7).taken, 4);
+  EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 3).taken, 0);
+  EXPECT_EQ(takeRun<kRunHasVector>(record, 9, 100).taken, 0);  // not on a blank
+  std::string samples = record.substr(8);
+  EXPECT_EQ(takeRun<kRunHasVector>("12345" + samples, 5, 100).taken, 0);  // too near the start
+  EXPECT_EQ(takeRun<kRunHasVector>("123456" + samples, 6, 100).taken, all.taken);
+}
+
+}  // namespace
+}  // namespace textio
