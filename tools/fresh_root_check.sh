@@ -139,10 +139,13 @@ printf 'fresh-root: Quick start: %s, then %s\n' "${commands[0]}" "${commands[1]}
 step "[1/2] ${commands[0]}" 11 in_root "${commands[0]}" || true
 
 step "make deb" 1 in_root 'make deb' || true
-step "apt-get install ./build/deb/vantor16bit_*_amd64.deb" 3 in_root '
+step "apt-get install ./build/deb/vantor16bit_*_amd64.deb" 5 in_root '
+  before="$(dpkg-query -W -f="\${Status}" parallel 2>/dev/null || true)" &&
   apt-get install -y -q ./build/deb/vantor16bit_*_amd64.deb &&
+  echo "parallel before the install: ${before:-not installed}" &&
   dpkg-query -W -f="installed: \${Package} \${Version}, depends: \${Depends}, recommends: \${Recommends}\n" vantor16bit &&
-  printf "files: %s\n" "$(dpkg -L vantor16bit | grep -E "/(bin|man1)/" | tr "\n" " ")"' || true
+  printf "files: %s\n" "$(dpkg -L vantor16bit | grep -E "/(bin|man1)/" | tr "\n" " ")" &&
+  dpkg-query -W -f="now installed: \${Package} \${Version}\n" parallel openssh-client' || true
 step "the installed tool on the example" 2 in_root '
   scratch="$(mktemp -d)" && cp examples/vantor.par examples/terrain.pgm "$scratch" &&
   cd "$scratch" && vantor16bit && cmp -s terrain-mirrored.pgm /root/vantor16bit/build/demo/terrain-mirrored.pgm &&
