@@ -1,19 +1,26 @@
-# Entry points for a newcomer: `make demo` mirrors the bundled example in a scratch copy,
-# `make check` builds and runs every test (release build, then a sanitizer build, then short
-# runs of the fuzz targets under the sanitizers, built with clang).
+# Entry points for a newcomer: `make demo` builds the tool alone and mirrors the bundled example
+# in a scratch copy under build/demo; `make check` builds and runs every test (release build,
+# then a sanitizer build, then short runs of the fuzz targets under the sanitizers, built with
+# clang) and ends on one line that sums up all three; `make deb` builds the Debian package.
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: all release sanitize fuzz demo check check-release check-sanitize check-fuzz clean
+.PHONY: all release tool sanitize fuzz demo deb check check-release check-sanitize check-fuzz clean
 
 all: release
 
+# Tests are built here when GoogleTest is found; the check targets ask for them.
 release:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS)
 
+tool:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target vantor16bit
+
 sanitize:
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_SANITIZE=ON
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_SANITIZE=ON \
+	  -DVANTOR_TESTS=ON
 	cmake --build build/sanitize -j $(JOBS)
 
 fuzz:
@@ -21,16 +28,27 @@ fuzz:
 	  -DVANTOR_FUZZ=ON -DVANTOR_TESTS=OFF
 	cmake --build build/fuzz -j $(JOBS)
 
-demo: release
-	@scratch=$$(mktemp -d) && cp examples/vantor.par examples/*.pgm "$$scratch"/ && \
-	  (cd "$$scratch" && $(CURDIR)/build/release/vantor16bit) && \
-	  out=$$(sed -n '2p' examples/vantor.par | tr -d "'\" ") && \
-	  echo "--- first records of the mirrored image $$scratch/$$out.pgm:" && \
-	  cut -c 1-72 "$$scratch/$$out.pgm" | head -n 9
+demo: tool
+	rm -rf build/demo
+	mkdir -p build/demo
+	cp examples/vantor.par examples/*.pgm build/demo/
+	cd build/demo && ../release/vantor16bit
+	@out=$$(sed -n '2p' examples/vantor.par | tr -d "'\" ") && \
+	  echo "--- first records of the mirrored image build/demo/$$out.pgm:" && \
+	  cut -c 1-72 "build/demo/$$out.pgm" | head -n 9
+
+# The package holds what the install rules install; its build leaves the tests out.
+deb:
+	cmake -S . -B build/deb -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF
+	cmake --build build/deb -j $(JOBS)
+	cd build/deb && cpack
 
 check: check-release check-sanitize check-fuzz
+	@bash tools/check_summary.sh release=build/release sanitizer=build/sanitize fuzz=build/fuzz
 
-check-release: release
+check-release:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=ON
+	cmake --build build/release -j $(JOBS)
 	cd build/release && ctest $(CTEST_FLAGS)
 
 check-sanitize: sanitize
