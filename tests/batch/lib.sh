@@ -83,14 +83,14 @@ expect_no_scratch() {
 # start_sshd: a private sshd on 127.0.0.1 with a host key and a client key made here; the
 # host alias "batchhost" reaches it through PARALLEL_SSH. Skips when sshd cannot start.
 start_sshd() {
-  local dir=$work/ssh port attempt sshd
+  local dir=$work/ssh port sshd
   sshd=$(command -v sshd || echo /usr/sbin/sshd)
   [[ -x $sshd ]] || skip "no sshd (Debian package openssh-server)"
   mkdir -m 700 "$dir"
   ssh-keygen -q -t ed25519 -N '' -C batch-test-host -f "$dir/host_key"
   ssh-keygen -q -t ed25519 -N '' -C batch-test-client -f "$dir/client_key"
   cp "$dir/client_key.pub" "$dir/authorized_keys"
-  for attempt in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 40000))
     cat >"$dir/sshd_config" <<CONF
 ListenAddress 127.0.0.1
@@ -110,6 +110,7 @@ CONF
     if [[ -d /run/sshd || $(id -u) != 0 ]]; then
       "$sshd" -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
     else
+      # shellcheck disable=SC2016 # expanded by the inner shell
       unshare -m --propagation private sh -c \
         'mount -t tmpfs tmpfs /run && mkdir /run/sshd && exec "$0" -D -e -f "$1"' \
         "$sshd" "$dir/sshd_config" 2>"$dir/sshd.log" &
@@ -129,8 +130,7 @@ Host batchhost
 CONF
     echo "batchhost $(cat "$dir/host_key.pub")" >"$dir/known_hosts"
     export PARALLEL_SSH="ssh -F $dir/ssh_config"
-    local wait
-    for wait in 1 2 3 4 5 6 7 8 9 10; do
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
       if ssh -F "$dir/ssh_config" batchhost true 2>/dev/null; then return 0; fi
       kill -0 "$sshd_pid" 2>/dev/null || break
       sleep 0.2
