@@ -81,7 +81,8 @@ expect_no_scratch() {
 }
 
 # start_sshd: a private sshd on 127.0.0.1 with a host key and a client key made here; the
-# host alias "batchhost" reaches it through PARALLEL_SSH. Skips when sshd cannot start.
+# host alias "batchhost" reaches it through PARALLEL_SSH with the build on its PATH, the alias
+# "barehost" (a second port) without it. Skips when sshd cannot start.
 start_sshd() {
   local dir=$work/ssh port sshd
   sshd=$(command -v sshd || echo /usr/sbin/sshd)
@@ -103,7 +104,10 @@ PasswordAuthentication no
 KbdInteractiveAuthentication no
 UsePAM no
 StrictModes no
+Port $((port + 1))
 SetEnv PATH=$build:/usr/local/bin:/usr/bin:/bin
+Match LocalPort $((port + 1))
+  SetEnv PATH=/usr/bin:/bin
 CONF
     # sshd wants its privilege separation directory; when the system has none, a private
     # mount namespace lends it one without touching the system's /run.
@@ -120,6 +124,16 @@ CONF
 Host batchhost
   HostName 127.0.0.1
   Port $port
+  User $(id -un)
+  IdentityFile $dir/client_key
+  IdentitiesOnly yes
+  BatchMode yes
+  HostKeyAlias batchhost
+  StrictHostKeyChecking yes
+  UserKnownHostsFile $dir/known_hosts
+Host barehost
+  HostName 127.0.0.1
+  Port $((port + 1))
   User $(id -un)
   IdentityFile $dir/client_key
   IdentitiesOnly yes
