@@ -93,7 +93,7 @@ echo "generating $count images of 550 x 550 and $small_count of 16 x 16 ..." >&2
 make_set large 550 550 "$count"
 make_set small 16 16 "$small_count"
 declare -A per_second
-large_methods=(batch-j1 batch-j2 xargs wrapper pamflip)
+large_methods=(batch-j2 xargs batch-j1 pamflip wrapper)
 small_methods=(batch-j2 xargs wrapper)
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((round = 1; round <= runs; round++)); do
@@ -109,7 +109,9 @@ for ((round = 1; round <= runs; round++)); do
       start=$(now_ns)
       run_method "$method" "$set" "$out"
       end=$(now_ns)
-      per_second[$method-$set]+="$(awk -v n="$n" -v ns=$((end - start)) 'BEGIN { printf "%.1f", n / (ns / 1e9) }') "
+      rate=$(awk -v n="$n" -v ns=$((end - start)) 'BEGIN { printf "%.1f", n / (ns / 1e9) }')
+      per_second[$method-$set]+="$rate "
+      echo "  $set $method: $rate images/s (load $(cut -d' ' -f1 /proc/loadavg))" >&2
       [[ $(find "$out" -maxdepth 1 -name '*.pgm' | wc -l) == "$n" ]] ||
         die "$method wrote $(find "$out" -maxdepth 1 -name '*.pgm' | wc -l) of $n mirrors"
     done
