@@ -1,0 +1,320 @@
+// The batch worker: mirrors its share of images, one vantor16bit run each, in one private
+// scratch directory, and puts every result in place whole: the mirror by a rename when the tool
+// exited 0, otherwise a log with the image's path and the tool's failure report. It starts one
+// process per image (the tool), so a job that carries many images costs little more than the
+// tool itself. For every image it writes one NUL-ended record to standard output: "M" and the
+// image's path when mirrored, "F" and the output's name when it failed.
+//
+//   vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...
+//   vantor16bit-batch-worker --adopt FROMDIR OUTDIR
+//
+// FLAGS holds "t" to write one line per failed image to standard error, "c" when the images
+// may have been copied into the working directory by their file names (hosts that share no
+// file system), "-" for neither. A job whose images were copied works in the working
+// directory and leaves its results in "out" there, to be sent back; --adopt then moves them
+// (mirrors and logs in FROMDIR) into OUTDIR by the same rules. A job on the machine that holds
+// the images reads them where they are and writes into OUTDIR.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr char kTool[] = "vantor16bit";
+constexpr char kProgram[] = "vantor16bit-batch";
+// Short relative names in the scratch directory keep the tool's 60-character file names safe
+// whatever the image's own path is.
+constexpr char kParameters[] = "in\nout\n";
+constexpr int kUsageStatus = 64;
+constexpr char kReturnedResults[] = "out";
+
+volatile sig_atomic_t stopSignal = 0;
+
+void noteStop(int signal) { stopSignal = signal; }
+
+struct Share {
+  std::string outdir;
+  std::string suffix;
+  std::string scratch;  // this job's own directory
+  bool tellFailures = false;
+  bool copiedHere = false;
+  int reportFd = -1;  // the tool's standard error, kept in memory: the output's disk may be full
+  int nullFd = -1;
+};
+
+std::string joinPath(const std::string& dir, const char* name) { return dir + "/" + name; }
+
+// The base name of an image: its file name without a final ".pgm".
+std::string baseName(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  constexpr char kExtension[] = ".pgm";
+  constexpr size_t kExtensionLength = sizeof kExtension - 1;
+  if (name.size() >= kExtensionLength &&
+      name.compare(name.size() - kExtensionLength, kExtensionLength, kExtension) == 0) {
+    name.resize(name.size() - kExtensionLength);
+  }
+  return name;
+}
+
+std::string absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char* cwd = getcwd(nullptr, 0);
+  std::string result = cwd != nullptr ? std::string(cwd) + "/" + path : path;
+  free(cwd);
+  return result;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t done = write(fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+void say(const std::string& line) {
+  std::string text = std::string(kProgram) + ": " + line + "\n";
+  writeAll(STDERR_FILENO, text.data(), text.size());
+}
+
+void record(char kind, const std::string& text) {
+  std::string rec(1, kind);
+  rec += text;
+  rec.push_back('\0');
+  writeAll(STDOUT_FILENO, rec.data(), rec.size());
+}
+
+void removeQuietly(const std::string& path) { unlink(path.c_str()); }
+
+bool writeFile(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, text.data(), text.size());
+  return close(fd) == 0 && ok;
+}
+
+std::string readReport(int fd) {
+  std::string text;
+  char buffer[4096];
+  off_t offset = 0;
+  ssize_t got;
+  while ((got = pread(fd, buffer, sizeof buffer, offset)) > 0) {
+    text.append(buffer, static_cast<size_t>(got));
+    offset += got;
+  }
+  return text;
+}
+
+// Runs the tool in the scratch directory; returns its wait status, or -1 when it could not be
+// started (the reason is then in the report).
+int runTool(Share& share) {
+  ftruncate(share.reportFd, 0);
+  lseek(share.reportFd, 0, SEEK_SET);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, share.scratch.c_str());
+  posix_spawn_file_actions_adddup2(&actions, share.nullFd, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, share.nullFd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, share.reportFd, STDERR_FILENO);
+  char* argv[] = {const_cast<char*>(kTool), nullptr};
+  pid_t child;
+  int error = posix_spawnp(&child, kTool, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    std::string text = std::string("cannot start ") + kTool + ": " + strerror(error) + "\n";
+    writeAll(share.reportFd, text.data(), text.size());
+    return -1;
+  }
+  int status;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+    if (stopSignal != 0) kill(child, SIGTERM);
+  }
+  return status;
+}
+
+std::string describeEnd(int status) {
+  if (status == -1) return "did not run";
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("ended by signal ") + strsignal(WTERMSIG(status));
+  return "ended";
+}
+
+// Puts a finished mirror in place, then drops the log of an earlier failure: in that order an
+// interruption in between leaves the log, and the image is run again on resume.
+bool placeMirror(const std::string& from, const std::string& outdir, const std::string& output) {
+  std::string target = outdir + "/" + output + ".pgm";
+  if (rename(from.c_str(), target.c_str()) != 0) {
+    say("cannot move the mirror into " + target + ": " + strerror(errno));
+    return false;
+  }
+  removeQuietly(outdir + "/" + output + ".log");
+  return true;
+}
+
+void placeLog(const Share& share, const std::string& output, const std::string& text) {
+  std::string temporary = joinPath(share.scratch, "log");
+  std::string target = share.outdir + "/" + output + ".log";
+  if (!writeFile(temporary, text) || rename(temporary.c_str(), target.c_str()) != 0) {
+    say("cannot write " + target + ": " + strerror(errno));
+    removeQuietly(temporary);
+  }
+}
+
+std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+bool isCopiedHere(const std::string& path) {
+  struct stat info;
+  return stat(fileName(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The path as the user gave it: without the "/./" that marks the part a host receives.
+std::string shownPath(const std::string& path) {
+  size_t mark = path.rfind("/./");
+  if (mark == std::string::npos || path.find('/', mark + 3) != std::string::npos) return path;
+  return path.substr(0, mark) + path.substr(mark + 2);
+}
+
+std::string imageToRead(const Share& share, const std::string& path) {
+  return share.copiedHere ? fileName(path) : path;
+}
+
+// Returns false when the image failed.
+bool mirrorImage(Share& share, const std::string& path) {
+  std::string input = joinPath(share.scratch, "in.pgm");
+  std::string mirror = joinPath(share.scratch, "out.pgm");
+  std::string output = baseName(path) + share.suffix;
+  removeQuietly(input);
+  removeQuietly(mirror);
+  int status = -1;
+  if (symlink(absolutePath(imageToRead(share, path)).c_str(), input.c_str()) != 0) {
+    std::string text = std::string("cannot link the image: ") + strerror(errno) + "\n";
+    ftruncate(share.reportFd, 0);
+    pwrite(share.reportFd, text.data(), text.size(), 0);
+  } else {
+    status = runTool(share);
+  }
+  if (stopSignal != 0) return true;  // an interrupted image is neither mirrored nor failed
+  if (status == 0 && placeMirror(mirror, share.outdir, output)) {
+    record('M', shownPath(path));
+    return true;
+  }
+  // A partial mirror goes first, so that a full disk has room for the log.
+  removeQuietly(mirror);
+  placeLog(share, output,
+           shownPath(path) + ": " + kTool + " " + describeEnd(status) + "\n" +
+               readReport(share.reportFd));
+  record('F', output);
+  if (share.tellFailures) say("failed: " + shownPath(path));
+  return false;
+}
+
+void removeScratch(const Share& share) {
+  for (const char* name : {"in.pgm", "out.pgm", "vantor.par", "log"}) {
+    removeQuietly(joinPath(share.scratch, name));
+  }
+  rmdir(share.scratch.c_str());
+}
+
+void catchStops() {
+  struct sigaction action = {};
+  action.sa_handler = noteStop;  // no SA_RESTART: the wait for the tool must return
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int mirrorShare(char** argv, int count) {
+  Share share;
+  share.outdir = argv[0];
+  share.suffix = argv[1];
+  share.tellFailures = std::strchr(argv[3], 't') != nullptr;
+  share.copiedHere = std::strchr(argv[3], 'c') != nullptr && count > 4 && isCopiedHere(argv[4]);
+  std::string scratchRoot = argv[2];
+  if (share.copiedHere) {
+    share.outdir = kReturnedResults;
+    scratchRoot = ".";
+  }
+  std::string pattern = scratchRoot + "/job.XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdir(share.outdir.c_str(), 0777) != 0 && errno != EEXIST) {
+    say("cannot make " + share.outdir + ": " + strerror(errno));
+    return 1;
+  }
+  if (mkdtemp(buffer.data()) == nullptr) {
+    say("cannot make a scratch directory in " + scratchRoot + ": " + strerror(errno));
+    return 1;
+  }
+  share.scratch = absolutePath(buffer.data());
+  share.reportFd = memfd_create("report", MFD_CLOEXEC);
+  share.nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (share.reportFd < 0 || share.nullFd < 0 ||
+      !writeFile(joinPath(share.scratch, "vantor.par"), kParameters)) {
+    say("cannot prepare " + share.scratch + ": " + strerror(errno));
+    removeScratch(share);
+    return 1;
+  }
+  int failed = 0;
+  for (int i = 4; i < count && stopSignal == 0; ++i) {
+    if (!mirrorImage(share, argv[i])) failed = 1;
+  }
+  removeScratch(share);
+  if (stopSignal != 0) return 128 + stopSignal;
+  return failed;
+}
+
+bool endsWith(const std::string& text, const char* tail) {
+  size_t length = std::strlen(tail);
+  return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+}
+
+// Results brought back from other hosts: mirrors and logs, each moved into OUTDIR.
+int adoptResults(const std::string& from, const std::string& outdir) {
+  DIR* dir = opendir(from.c_str());
+  if (dir == nullptr) return errno == ENOENT ? 0 : 1;
+  int status = 0;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    std::string source = from + "/" + name;
+    if (endsWith(name, ".pgm")) {
+      if (!placeMirror(source, outdir, name.substr(0, name.size() - 4))) status = 1;
+    } else if (endsWith(name, ".log")) {
+      std::string target = outdir + "/" + name;
+      if (rename(source.c_str(), target.c_str()) != 0) {
+        say("cannot move " + target + ": " + strerror(errno));
+        status = 1;
+      }
+    }
+  }
+  closedir(dir);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  catchStops();
+  if (argc == 4 && std::strcmp(argv[1], "--adopt") == 0) return adoptResults(argv[2], argv[3]);
+  if (argc < 5) {
+    say("usage: vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...");
+    return kUsageStatus;
+  }
+  return mirrorShare(argv + 1, argc - 1);
+}

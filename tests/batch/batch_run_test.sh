@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# A batch of a few hundred small images over two job slots, some of them malformed: every good
+# image's mirror is the tool's own, byte for byte; every bad one leaves a log with the tool's
+# exact report and any earlier mirror untouched; the summary, the status and the failure lines
+# are right, and no scratch remains. A later --resume runs only what failed, and a terminal
+# gets a progress bar instead of failure lines.
+set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+in=$work/in
+out=$work/out
+mkdir -p "$in" "$out"
+good=()
+for i in $(seq 1 200); do
+  make_image "$in/scene$i.pgm" $((1 + i % 17)) $((1 + i % 13)) "$i"
+  good+=("$in/scene$i.pgm")
+done
+# Bad images, each failing at a different statement of the tool.
+declare -A bad_images=(
+  [header]=$'P2\nbad\n'
+  [short]=$'P2\n3 2\n9\n1 2\n'
+  [word]=$'P2\n3 2\n9\n1 2 x 4 5 6\n'
+  [wide]=$'P2\n2201 1\n9\n'
+  [date]=$'P2\n# date 1 2 x 4 5 6\n1 1\n9\n1\n'
+  [empty]=''
+)
+bad=()
+for name in "${!bad_images[@]}"; do
+  printf '%s' "${bad_images[$name]}" >"$in/bad-$name.pgm"
+  bad+=("$in/bad-$name.pgm")
+done
+bad+=("$in/missing.pgm")
+# An earlier mirror of a bad image stays; an earlier log of a good image goes.
+echo "earlier mirror" >"$out/bad-header_m.pgm"
+echo "earlier failure" >"$out/scene7_m.log"
+
+status=0
+"$batch" -j 2 --suffix _m -o "$out" "${good[@]}" "${bad[@]}" >"$work/stdout" 2>"$work/stderr" ||
+  status=$?
+[[ $status == 2 ]] || die "status $status with failed images, not 2"
+[[ $(cat "$work/stdout") == "200 mirrored, 7 failed, 0 skipped" ]] ||
+  die "summary: $(cat "$work/stdout")"
+for image in "${good[@]}"; do
+  name=${image##*/}
+  expect_mirror "$image" "$out/${name%.pgm}_m.pgm"
+done
+for image in "${bad[@]}"; do
+  name=${image##*/}
+  expect_log "$image" "$out/${name%.pgm}_m.log"
+  grep -qxF "vantor16bit-batch: failed: $image" "$work/stderr" || die "no failure line for $image"
+  grep -qxF -- "--- $out/${name%.pgm}_m.log" "$work/stderr" || die "no report for $image"
+  [[ $image == */bad-header.pgm || ! -e $out/${name%.pgm}_m.pgm ]] || die "a mirror for $image"
+done
+[[ $(cat "$out/bad-header_m.pgm") == "earlier mirror" ]] || die "earlier mirror was touched"
+[[ $(grep -c 'failed: ' "$work/stderr") == 7 ]] || die "not one failure line per failed image"
+[[ -s $out/vantor16bit-batch.joblog ]] || die "no job log"
+expect_no_scratch "$out"
+[[ $(find "$out" -type f | wc -l) == $((200 + 1 + 7 + 1)) ]] || die "stray files in $out"
+
+# Repaired images, resumed: only they run, and their logs go.
+for image in "${bad[@]}"; do make_image "$image" 5 4 9; done
+status=0
+"$batch" -j 2 --suffix _m --resume -o "$out" "${good[@]}" "${bad[@]}" >"$work/stdout" \
+  2>"$work/stderr" || status=$?
+[[ $status == 0 ]] || die "status $status after repair: $(cat "$work/stderr")"
+[[ $(cat "$work/stdout") == "7 mirrored, 0 failed, 200 skipped" ]] ||
+  die "summary on resume: $(cat "$work/stdout")"
+for image in "${bad[@]}"; do
+  name=${image##*/}
+  expect_mirror "$image" "$out/${name%.pgm}_m.pgm"
+done
+[[ ! -s $work/stderr ]] || die "standard error on success: $(cat "$work/stderr")"
+expect_no_scratch "$out"
+
+# On a terminal: the engine's progress bar, no failure lines while running, the reports at
+# the end.
+if command -v script >/dev/null; then
+  mkdir "$work/tty" "$work/tty-in"
+  printf 'P2\nbad\n' >"$work/tty-in/broken.pgm"
+  status=0
+  script -qec "$(printf '%q ' "$batch" -j 2 -o "$work/tty" "${good[@]:0:40}" "$work/tty-in/broken.pgm")" \
+    /dev/null >"$work/terminal" </dev/null || status=$?
+  [[ $status == 2 ]] || die "status $status on a terminal"
+  grep -q '100%' "$work/terminal" || die "no progress bar on a terminal"
+  grep -q '40 mirrored, 1 failed, 0 skipped' "$work/terminal" || die "no summary on a terminal"
+  ! grep -q 'failed: ' "$work/terminal" || die "failure lines on a terminal"
+  grep -q "Runtime error: Bad integer" "$work/terminal" || die "no report on a terminal"
+else
+  echo "terminal form not checked: no script command (util-linux)"
+fi
+echo "batch of 207 images: mirrors, logs, summary, resume and terminal form as expected"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# An output directory that fills up (a small tmpfs, so root only): the image whose mirror does
+# not fit fails with the tool's report in its log, its earlier mirror stays as it was, the
+# other images are mirrored, and no scratch is left.
+set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+[[ $(id -u) == 0 ]] || skip "mounting a small tmpfs needs root"
+mkdir "$work/in" "$work/out"
+mount -t tmpfs -o size=256k tmpfs "$work/out" || skip "cannot mount a tmpfs here"
+mounted=$work/out
+small=()
+for i in $(seq 1 20); do
+  make_image "$work/in/small$i.pgm" 16 16 "$i"
+  small+=("$work/in/small$i.pgm")
+done
+make_image "$work/in/large.pgm" 300 300 7
+echo "earlier mirror" >"$work/out/large.pgm"
+
+status=0
+"$batch" -j 2 -o "$work/out" "${small[@]}" "$work/in/large.pgm" >"$work/stdout" 2>"$work/stderr" ||
+  status=$?
+[[ $status == 2 ]] || die "status $status, not 2: $(cat "$work/stderr")"
+[[ $(cat "$work/stdout") == "20 mirrored, 1 failed, 0 skipped" ]] || die "$(cat "$work/stdout")"
+for image in "${small[@]}"; do
+  name=${image##*/}
+  expect_mirror "$image" "$work/out/$name"
+done
+[[ $(cat "$work/out/large.pgm") == "earlier mirror" ]] || die "the earlier mirror was touched"
+log=$work/out/large.log
+[[ $(head -n 1 "$log") == "$work/in/large.pgm: vantor16bit exit status 2" ]] || die "$(cat "$log")"
+grep -q "^Runtime error: No space left on device$" "$log" || die "no full-disk report: $(cat "$log")"
+expect_no_scratch "$work/out"
+echo "full output disk: one failure with its report, the rest mirrored"

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Bad use of vantor16bit-batch: each mistake gives its message and status 64, runs nothing and
+# creates nothing; --help prints the usage and succeeds.
+set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+mkdir -p "$work/in/a" "$work/in/b" "$work/out"
+make_image "$work/in/a/scene.pgm" 4 3 1
+make_image "$work/in/b/scene.pgm" 4 3 2
+make_image "$work/in/other.pgm" 4 3 3
+in=$work/in
+out=$work/out
+
+# expect_usage_error MESSAGE ARGUMENT...: status 64, MESSAGE and the usage on standard error,
+# nothing on standard output, nothing new among the images or in the output directory.
+expect_usage_error() {
+  local message=$1 status=0 before
+  shift
+  before=$(find "$in" "$out" | sort)
+  "$batch" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
+  [[ $status == 64 ]] || die "status $status, not 64, for: $*"
+  grep -qF -- "$message" "$work/stderr" || die "no '$message' for: $* (got: $(head -n 1 "$work/stderr"))"
+  grep -q '^usage: vantor16bit-batch' "$work/stderr" || die "no usage for: $*"
+  [[ ! -s $work/stdout ]] || die "standard output not empty for: $*"
+  [[ $before == "$(find "$in" "$out" | sort)" ]] || die "files created by: $*"
+  rm -f "$work/stdout" "$work/stderr"
+}
+
+expect_usage_error "unknown option --frobnicate" --frobnicate -o "$out" "$in/other.pgm"
+expect_usage_error "unknown option -x" -x -o "$out" "$in/other.pgm"
+expect_usage_error "no images" -o "$out"
+expect_usage_error "no images" -o "$out" - </dev/null
+expect_usage_error "no output directory" "$in/other.pgm"
+expect_usage_error "option -o needs a value" "$in/other.pgm" -o
+expect_usage_error "does not exist" -o "$work/missing" "$in/other.pgm"
+expect_usage_error "cannot read the host file" --hosts "$work/no-hosts" -o "$out" "$in/other.pgm"
+expect_usage_error "-j wants a positive number" -j 0 -o "$out" "$in/other.pgm"
+expect_usage_error "-j wants a positive number" -j two -o "$out" "$in/other.pgm"
+expect_usage_error "--transfer needs --hosts" --transfer -o "$out" "$in/other.pgm"
+expect_usage_error "holds a slash" --suffix a/b -o "$out" "$in/other.pgm"
+expect_usage_error "names no image file" -o "$out" "$in/a/"
+expect_usage_error "would both be mirrored to $out/scene.pgm" -o "$out" "$in/a/scene.pgm" \
+  "$in/b/scene.pgm"
+expect_usage_error "would both be mirrored to $out/scene_m.pgm" -o "$out" --suffix _m \
+  "$in/a/scene.pgm" "$in/other.pgm" "$in/a/../a/scene.pgm"
+expect_usage_error "give --suffix" -o "$in/a" "$in/a/scene.pgm"
+expect_usage_error "give --suffix" -o "$in" "$in/a/../other.pgm"
+
+# An output directory the user cannot write: root writes anywhere, so run as nobody then.
+chmod 755 "$work" "$work/in" "$work/in/a"
+chmod 555 "$out"
+if [[ $(id -u) == 0 ]]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  status=0
+  "${as_user[@]}" "$batch" -o "$out" "$in/a/scene.pgm" 2>"$work/stderr" || status=$?
+else
+  status=0
+  "$batch" -o "$out" "$in/a/scene.pgm" 2>"$work/stderr" || status=$?
+fi
+[[ $status == 64 ]] || die "status $status for an output directory that is not writable"
+grep -q "is not writable" "$work/stderr" || die "no message for an output directory not writable"
+chmod 755 "$out"
+
+"$batch" --help >"$work/help"
+grep -q '^usage: vantor16bit-batch' "$work/help" || die "--help prints no usage"
+echo "usage errors: all refused with status 64"
