@@ -51,9 +51,14 @@ expect_usage_error "give --suffix" -o "$in" "$in/a/../other.pgm"
 chmod 755 "$work" "$work/in" "$work/in/a"
 chmod 555 "$out"
 if [[ $(id -u) == 0 ]]; then
+  # The build tree may lie in a folder that only root can enter (a clone under /root): nobody
+  # runs copies of the programs from the scratch folder.
+  mkdir -m 755 "$work/bin"
+  cp "$batch" "$tool" "$build/vantor16bit-batch-worker" "$work/bin/"
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
   status=0
-  "${as_user[@]}" "$batch" -o "$out" "$in/a/scene.pgm" 2>"$work/stderr" || status=$?
+  "${as_user[@]}" "$work/bin/vantor16bit-batch" -o "$out" "$in/a/scene.pgm" 2>"$work/stderr" ||
+    status=$?
 else
   status=0
   "$batch" -o "$out" "$in/a/scene.pgm" 2>"$work/stderr" || status=$?
