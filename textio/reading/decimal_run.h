@@ -167,7 +167,7 @@ inline int convertFourDecimalsVector(const unsigned char* text, const FourDecima
                                        _mm_shuffle_epi32(fractions, _MM_SHUFFLE(1, 0, 3, 2)),
                                        four.fractionLengths[2], four.fractionLengths[3]);
   __m128 values = _mm_movelh_ps(_mm_cvtpd_ps(quotientsAB), _mm_cvtpd_ps(quotientsCD));
-  int halfway = halfwayQuotients(quotientsAB) | (halfwayQuotients(quotientsCD) << 2);
+  int halfway = halfwayQuotients(quotientsAB) | (halfwayQuotients(quotientsCD) << 4);
   if (halfway == 0) {
     _mm_storeu_ps(items, values);
     return 4;
