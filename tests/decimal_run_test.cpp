@@ -97,7 +97,7 @@ std::string randomRecord(std::mt19937_64& random) {
 TEST(DecimalRun, TakesExactPlainSamplesAndAgreesWithPortable) {
   std::mt19937_64 random(4840000);
   int64_t takenInAll = 0;
-  int64_t stoppedByHalfway = 0;
+  int64_t stoppedInsideAPair = 0;  // only a halfway quotient does that
   for (int round = 0; round < 200'000; ++round) {
     std::string record = randomRecord(random);
     size_t start = 8;
@@ -131,17 +131,17 @@ TEST(DecimalRun, TakesExactPlainSamplesAndAgreesWithPortable) {
       at = end;
     }
     ASSERT_EQ(at, portable.position);
-    if (portable.taken % 4 != 0) ++stoppedByHalfway;
+    if (portable.taken % 2 != 0) ++stoppedInsideAPair;
     for (size_t k = static_cast<size_t>(portable.taken); k < portable.items.size(); ++k) {
       ASSERT_EQ(portable.items[k], -1.0f);  // nothing stored beyond the samples taken
     }
     takenInAll += portable.taken;
   }
   EXPECT_GT(takenInAll, 500'000);  // the run was reached, not only its refusals
-  EXPECT_GT(stoppedByHalfway, 1000);
+  EXPECT_GT(stoppedInsideAPair, 100);
 }
 
-// A halfway quotient in each place of a four: the samples before it are taken and the run
+// A halfway quotient in each place of the first pairs: the samples before it are taken and the run
 // stands on the blank before it; 8388608.5 lies halfway between 8388608 and 8388609.
 TEST(DecimalRun, StopsBeforeAHalfwayQuotient) {
   for (int place = 0; place < 8; ++place) {
@@ -155,7 +155,7 @@ TEST(DecimalRun, StopsBeforeAHalfwayQuotient) {
   }
 }
 
-// Plain samples all the way: the run takes fours until its window would pass the record's end
+// Plain samples all the way: the run takes pairs until its window would pass the record's end
 // or the items run out, and needs a blank where it starts and room behind it to look back.
 TEST(DecimalRun, StopsForTheRecordEndTheItemsAndItsStart) {
   std::string record = "12345678";
@@ -163,14 +163,15 @@ TEST(DecimalRun, StopsForTheRecordEndTheItemsAndItsStart) {
     record += i % 3 == 0 ? " .5" : i % 3 == 1 ? " 65535.000" : " 7.";
   }
   RunResult all = takeRun<kRunHasVector>(record, 8, 1000);
-  EXPECT_EQ(all.taken % 4, 0);
+  EXPECT_EQ(all.taken % 2, 0);
   EXPECT_GT(all.taken, 80);
   EXPECT_LT(record.size() - all.position, kRunWindow);
   EXPECT_EQ(all.items[0], 0.5f);
   EXPECT_EQ(all.items[1], 65535.0f);
   EXPECT_EQ(all.items[2], 7.0f);
-  EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 7).taken, 4);
-  EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 3).taken, 0);
+  EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 7).taken, 6);
+  EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 3).taken, 2);
+  EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 1).taken, 0);
   EXPECT_EQ(takeRun<kRunHasVector>(record, 9, 100).taken, 0);  // not on a blank
   std::string samples = record.substr(8);
   EXPECT_EQ(takeRun<kRunHasVector>("123456" + samples, 6, 100).taken, 0);  // too near the start

@@ -1,15 +1,15 @@
 // The raster's decimal samples as they usually stand, taken many at a time: one blank, a plain
 // decimal of at most seven digits on either side of its point (or a whole number of at most
 // seven digits), and the blank before the next sample. Sixty-four characters are sorted into
-// digits, blanks and points at once, and four samples are converted together: all of a
+// digits, blanks and points at once, and two samples are converted together: all of a
 // sample's digits as one whole number N, divided by the exact power of ten in double.
 //   ‹ 1234.567 .5 12. 17 › → 1234.567, 0.5, 12, 17
 // Takes only samples that end inside a window of 64 characters lying wholly in the record, at
-// least kDecimalRunReachBack characters after its start, and only four at a time. Leaves to the
+// least kDecimalRunReachBack characters after its start, and only two at a time. Leaves to the
 // per-item paths: a record's first and last samples, signs, exponents, eight digits or more on
 // either side of the point, any other separator, a lone point, a quotient lying exactly halfway
-// between two floats (the exact conversion settles it), and the last samples of the list when
-// fewer than four remain.
+// between two floats (the exact conversion settles it), and the list's last sample when one
+// remains.
 #pragma once
 
 #include <cstddef>
@@ -110,43 +110,35 @@ inline DecimalSampleBits plainDecimalSampleEnds(DecimalWindow window) {
   return bits;
 }
 
-// Four samples: each after the blank at offset `starts` of the text, its whole digits ending
-// before `wholeEnds` and its fraction digits (after the point, if any) before `ends`.
-struct FourDecimals {
-  size_t starts[4];
-  size_t wholeEnds[4];
-  size_t ends[4];
-  size_t wholeLengths[4];     // 0 to 7
-  size_t fractionLengths[4];  // 0 to 7
+// Two samples, A after the blank at offset `start` of the text and B after A's end. The digit
+// runs in the order the conversion takes them: A's and B's whole digits, which end at the point
+// (or at the end blank when there is none), then A's and B's fraction digits, which end at the
+// end blank.
+struct TwoDecimals {
+  size_t start;
+  size_t runEnds[4];
+  size_t runLengths[4];  // 0 to 7 digits each
 };
 
 // Stores the samples' values at `items` up to the first whose quotient lies exactly halfway
 // between two floats, and returns how many it stored.
-inline int convertFourDecimalsPortable(const unsigned char* text, const FourDecimals& four,
-                                       float* items) {
-  for (int k = 0; k < 4; ++k) {
+inline int convertTwoDecimalsPortable(const unsigned char* text, const TwoDecimals& two,
+                                      float* items) {
+  size_t start = two.start;
+  for (int k = 0; k < 2; ++k) {
+    size_t end = two.runEnds[2 + k];
     uint64_t units = 0;
-    for (size_t i = four.starts[k] + 1; i != four.ends[k]; ++i) {
+    for (size_t i = start + 1; i != end; ++i) {
       if (text[i] != '.') units = units * 10 + static_cast<uint64_t>(text[i] - '0');
     }
     // Below 10^14, as quotientToFloat needs: at most fourteen digits.
-    if (!quotientToFloat(units, static_cast<int>(four.fractionLengths[k]), items[k])) return k;
+    if (!quotientToFloat(units, static_cast<int>(two.runLengths[2 + k]), items[k])) return k;
+    start = end;
   }
-  return 4;
+  return 2;
 }
 
 #if defined(__SSE2__)
-// Two samples' quotients, whole x 10^k + fraction over 10^k. The whole part is below 10^7 and
-// 10^k at most 10^7, so the product, the sum and both operands of the division are exact
-// doubles (below 10^14 + 10^7 < 2^53), and the division rounds the exact quotient once.
-inline __m128d quotientsOfTwo(__m128i wholes, __m128i fractions, size_t lengthA, size_t lengthB) {
-  __m128d powers = _mm_loadl_pd(_mm_setzero_pd(), &kPowersOfTenBelow8[lengthA]);
-  powers = _mm_loadh_pd(powers, &kPowersOfTenBelow8[lengthB]);
-  __m128d units =
-      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(wholes), powers), _mm_cvtepi32_pd(fractions));
-  return _mm_div_pd(units, powers);
-}
-
 // Bits 0 and 2 set for a quotient whose 29 bits below a float's last place are 1 then zeros:
 // exactly halfway between two floats, as quotientToFloat tells it.
 inline int halfwayQuotients(__m128d quotients) {
@@ -157,46 +149,46 @@ inline int halfwayQuotients(__m128d quotients) {
   return _mm_movemask_ps(_mm_castsi128_ps(same)) & 5;
 }
 
-inline int convertFourDecimalsVector(const unsigned char* text, const FourDecimals& four,
-                                     float* items) {
-  __m128i wholes = valuesOfFourDigitRuns(text, four.wholeEnds, four.wholeLengths);
-  __m128i fractions = valuesOfFourDigitRuns(text, four.ends, four.fractionLengths);
-  __m128d quotientsAB =
-      quotientsOfTwo(wholes, fractions, four.fractionLengths[0], four.fractionLengths[1]);
-  __m128d quotientsCD = quotientsOfTwo(_mm_shuffle_epi32(wholes, _MM_SHUFFLE(1, 0, 3, 2)),
-                                       _mm_shuffle_epi32(fractions, _MM_SHUFFLE(1, 0, 3, 2)),
-                                       four.fractionLengths[2], four.fractionLengths[3]);
-  __m128 values = _mm_movelh_ps(_mm_cvtpd_ps(quotientsAB), _mm_cvtpd_ps(quotientsCD));
-  int halfway = halfwayQuotients(quotientsAB) | (halfwayQuotients(quotientsCD) << 4);
+// Each quotient is whole x 10^k + fraction over 10^k. The whole part is below 10^7 and 10^k at
+// most 10^7, so the product, the sum and both operands of the division are exact doubles (below
+// 10^14 + 10^7 < 2^53), and the division rounds the exact quotient once.
+inline int convertTwoDecimalsVector(const unsigned char* text, const TwoDecimals& two,
+                                    float* items) {
+  __m128i runs = valuesOfFourDigitRuns(text, two.runEnds, two.runLengths);
+  __m128d powers = _mm_loadl_pd(_mm_setzero_pd(), &kPowersOfTenBelow8[two.runLengths[2]]);
+  powers = _mm_loadh_pd(powers, &kPowersOfTenBelow8[two.runLengths[3]]);
+  __m128d wholes = _mm_cvtepi32_pd(runs);
+  __m128d fractions = _mm_cvtepi32_pd(_mm_unpackhi_epi64(runs, runs));
+  __m128d quotients = _mm_div_pd(_mm_add_pd(_mm_mul_pd(wholes, powers), fractions), powers);
+  __m128 values = _mm_cvtpd_ps(quotients);
+  int halfway = halfwayQuotients(quotients);
   if (halfway == 0) {
-    _mm_storeu_ps(items, values);
-    return 4;
+    _mm_storel_pi(reinterpret_cast<__m64*>(items), values);
+    return 2;
   }
-  int stored = static_cast<int>(lowestBit(static_cast<uint64_t>(halfway))) / 2;
-  float all[4];
-  _mm_storeu_ps(all, values);
-  std::memcpy(items, all, sizeof(float) * static_cast<size_t>(stored));
-  return stored;
+  if (halfway & 1) return 0;
+  _mm_store_ss(items, values);
+  return 1;
 }
 #endif
 
 template <bool kVector>
-inline int convertFourDecimals(const unsigned char* text, const FourDecimals& four, float* items) {
+inline int convertTwoDecimals(const unsigned char* text, const TwoDecimals& two, float* items) {
 #if defined(__SSE2__)
-  if constexpr (kVector) return convertFourDecimalsVector(text, four, items);
+  if constexpr (kVector) return convertTwoDecimalsVector(text, two, items);
 #endif
-  return convertFourDecimalsPortable(text, four, items);
+  return convertTwoDecimalsPortable(text, two, items);
 }
 
 // Takes plain decimal samples from `position` of the record of `length` characters into
-// `items`, at most `count` of them, and returns how many it took: a multiple of four unless a
+// `items`, at most `count` of them, and returns how many it took: an even number unless a
 // halfway quotient stopped it. `position` then stands on the blank after the last one taken.
 // Takes none unless a blank stands at `position`.
 template <bool kVector = kRunHasVector>
 inline int32_t takeDecimalRun(const unsigned char* record, size_t length, size_t& position,
                               float* items, int32_t count) {
   float* next = items;
-  float* const last = items + (count > 0 ? count / 4 * 4 : 0);  // the end of the last four
+  float* const last = items + (count > 0 ? count / 2 * 2 : 0);  // the end of the last pair
   while (next != last && position >= kDecimalRunReachBack && length - position >= kRunWindow) {
     const unsigned char* window = record + position;
     if (window[0] != ' ') break;
@@ -204,33 +196,34 @@ inline int32_t takeDecimalRun(const unsigned char* record, size_t length, size_t
     uint64_t ends = bits.ends;
     uint64_t wholeEnds = bits.wholeEnds;
     size_t blank = 0;  // the blank before the next sample
-    for (;;) {
-      uint64_t fourth = ends & (ends - 1);
-      fourth &= fourth - 1;
-      fourth &= fourth - 1;
-      if (fourth == 0) break;
-      FourDecimals four;  // offsets in the window
-      size_t start = blank;
-      for (int k = 0; k < 4; ++k) {
-        size_t end = lowestBit(ends);
-        size_t wholeEnd = lowestBit(wholeEnds);
-        ends &= ends - 1;
-        wholeEnds &= wholeEnds - 1;
-        four.starts[k] = start;
-        four.wholeEnds[k] = wholeEnd;
-        four.ends[k] = end;
-        four.wholeLengths[k] = wholeEnd - start - 1;
-        // No point: the whole digits end at the blank and there is no fraction.
-        four.fractionLengths[k] = end - wholeEnd - (end != wholeEnd ? 1 : 0);
-        start = end;
-      }
-      int stored = convertFourDecimals<kVector>(window, four, next);
+    // While the window has two more ends.
+    while ((ends & (ends - 1)) != 0) {
+      TwoDecimals two;  // offsets in the window
+      two.start = blank;
+      size_t endA = lowestBit(ends);
+      size_t wholeEndA = lowestBit(wholeEnds);
+      ends &= ends - 1;
+      wholeEnds &= wholeEnds - 1;
+      size_t endB = lowestBit(ends);
+      size_t wholeEndB = lowestBit(wholeEnds);
+      ends &= ends - 1;
+      wholeEnds &= wholeEnds - 1;
+      two.runEnds[0] = wholeEndA;
+      two.runEnds[1] = wholeEndB;
+      two.runEnds[2] = endA;
+      two.runEnds[3] = endB;
+      two.runLengths[0] = wholeEndA - blank - 1;
+      two.runLengths[1] = wholeEndB - endA - 1;
+      // No point: the whole digits end at the blank and there is no fraction.
+      two.runLengths[2] = endA - wholeEndA - (endA != wholeEndA ? 1 : 0);
+      two.runLengths[3] = endB - wholeEndB - (endB != wholeEndB ? 1 : 0);
+      int stored = convertTwoDecimals<kVector>(window, two, next);
       next += stored;
-      if (stored != 4) {
-        position += stored == 0 ? blank : four.ends[stored - 1];
+      if (stored != 2) {
+        position += stored == 0 ? blank : endA;
         return static_cast<int32_t>(next - items);
       }
-      blank = start;
+      blank = endB;
       if (next == last) break;
     }
     if (blank == 0) break;
