@@ -2,6 +2,8 @@
 // std::from_chars on the same number written plainly: catches a tokeniser that hands the wrong
 // digits, point or exponent to the conversion, at any place in a record.
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -25,13 +27,50 @@ std::string digits(std::mt19937_64& random, int count) {
   return text;
 }
 
+// Which samples a statement mostly reads, as rasters hold them.
+enum class Mix { AnyForm, MostlyWhole, MostlyDecimal };
+
+// A plain decimal as rasters of real samples hold it: up to eight digits on either side of the
+// point. One in four lies on, or one unit of its last digit beside, the point halfway between
+// two floats from 2^17 to 2^24, where every such point has at most seven digits after the
+// point: the quotient of the digits by a power of ten is then exactly halfway, or just beside.
+std::string plainDecimal(std::mt19937_64& random) {
+  if (random() % 4 == 0) {
+    int exponent = 17 + static_cast<int>(random() % 7);  // the float lies in [2^e, 2^(e+1))
+    double below =
+        std::ldexp(1.0 + static_cast<double>(random() % (1u << 23)) / (1u << 23), exponent);
+    double halfway = below + std::ldexp(1.0, exponent - 24);
+    int places = 24 - exponent;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", places, halfway);
+    std::string sample = text;
+    // One unit below, on, or above the point: its last digit is always 5.
+    sample.back() = static_cast<char>(sample.back() + static_cast<int>(random() % 3) - 1);
+    return sample;
+  }
+  int whole = static_cast<int>(random() % 9);
+  int fraction = static_cast<int>(random() % 9);
+  if (whole + fraction == 0) whole = 1;
+  return digits(random, whole) + "." + digits(random, fraction);
+}
+
 // A number in one of the grammar's forms; `plain` writes the same number for from_chars.
-// With `mostlyWhole`, seven in eight are whole numbers of one to ten digits, as rasters hold.
-Sample randomSample(std::mt19937_64& random, bool mostlyWhole) {
+// Mostly whole: seven in eight are whole numbers of one to ten digits. Mostly decimal: seven in
+// eight are plain decimals, or whole numbers of up to eight digits.
+Sample randomSample(std::mt19937_64& random, Mix mix) {
   Sample sample;
-  if (mostlyWhole && random() % 8 != 0) {
+  if (mix == Mix::MostlyWhole && random() % 8 != 0) {
     sample.text = digits(random, 1 + static_cast<int>(random() % (random() % 8 == 0 ? 10 : 6)));
     sample.plain = sample.text + ".0e0";
+    return sample;
+  }
+  if (mix == Mix::MostlyDecimal && random() % 8 != 0) {
+    if (random() % 6 == 0) {
+      sample.text = digits(random, 1 + static_cast<int>(random() % 8));
+    } else {
+      sample.text = plainDecimal(random);
+    }
+    sample.plain = (sample.text[0] == '.' ? "0" : "") + sample.text;
     return sample;
   }
   int form = static_cast<int>(random() % 8);
@@ -73,18 +112,18 @@ uint32_t bitsOf(float value) {
 class RandomReals : public ReaderTest {
  protected:
   void readRandomReals(uint64_t seed, const std::vector<const char*>& separators, bool inRuns,
-                       bool mostlyWhole = false);
+                       Mix mix = Mix::AnyForm);
 };
 
 // Reads kValues random samples, each followed by one of `separators`, through one statement:
 // item by item, or as one run of items through readRealItems as the raster does.
 void RandomReals::readRandomReals(uint64_t seed, const std::vector<const char*>& separators,
-                                  bool inRuns, bool mostlyWhole) {
+                                  bool inRuns, Mix mix) {
   std::mt19937_64 random(seed);
   std::vector<Sample> samples;
   std::string file;
   for (int i = 0; i < kValues; ++i) {
-    samples.push_back(randomSample(random, mostlyWhole));
+    samples.push_back(randomSample(random, mix));
     file += samples.back().text;
     file += separators[random() % separators.size()];
   }
@@ -133,7 +172,16 @@ TEST_F(RandomReals, RandomRealsInLongRowsAgreeWithFromChars) {
 }
 
 TEST_F(RandomReals, WholeNumbersInLongRowsAgreeWithFromChars) {
-  readRandomReals(4840003, kRowSeparators, true, true);
+  readRandomReals(4840003, kRowSeparators, true, Mix::MostlyWhole);
+}
+
+// Plain decimals, halfway points between floats among them, with whole numbers mixed in.
+TEST_F(RandomReals, DecimalsInLongRowsAgreeWithFromChars) {
+  readRandomReals(4840004, kRowSeparators, true, Mix::MostlyDecimal);
+}
+
+TEST_F(RandomReals, DecimalsItemByItemAgreeWithFromChars) {
+  readRandomReals(4840005, kRowSeparators, false, Mix::MostlyDecimal);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/reading/decimal_run.h"
 #include "textio/reading/eight_digits.h"
 #include "textio/reading/integer_run.h"
 #include "textio/reading/list_input.h"
@@ -108,9 +109,10 @@ inline void readRealItem(float* destination) {
   readRealItemInGeneral(destination);
 }
 
-// After the integer run has found no four plain samples, the items it leaves to the other plain
-// paths before it looks again: a record of decimals then costs it one look in this many items.
-inline constexpr int32_t kIntegerRunRetryItems = 16;
+// After the integer and the decimal runs have found no four plain samples, the items they leave
+// to the other plain paths before they look again: a record of other forms then costs them one
+// look in this many items.
+inline constexpr int32_t kRunRetryItems = 16;
 
 // `count` REAL items stored one after the other from `items`, as many readRealItem calls would
 // take them. The raster's millions of samples come here: while the samples are plain, the
@@ -129,10 +131,12 @@ inline void readRealItems(float* items, int32_t count) {
       float* lookForRunAt = items;
       while (items != end) {
         if (items >= lookForRunAt) {
-          int32_t taken =
-              takeIntegerRun(record, length, position, items, static_cast<int32_t>(end - items));
+          int32_t left = static_cast<int32_t>(end - items);
+          int32_t taken = takeIntegerRun(record, length, position, items, left);
+          // Decimals, or whole numbers mixed with them.
+          if (taken == 0) taken = takeDecimalRun(record, length, position, items, left);
           if (taken == 0) {
-            lookForRunAt = items + std::min<ptrdiff_t>(kIntegerRunRetryItems, end - items);
+            lookForRunAt = items + std::min<ptrdiff_t>(kRunRetryItems, end - items);
           }
           items += taken;
           if (items == end) break;

@@ -132,10 +132,12 @@ inline __m128i laneDigitsOfTwo(const unsigned char* window, size_t endA, size_t 
   return _mm_subs_epu8(_mm_castpd_si128(_mm_and_pd(text, keep)), _mm_set1_epi8('0'));
 }
 
-// Pairs of digits, then fours, then the whole eight: each step multiplies the leading part by a
-// power of ten and adds the trailing part, in 16-bit lanes (the largest value met, 9999, fits).
-inline void convertFourSamplesVector(const unsigned char* window, const size_t ends[4],
-                                     const size_t lengths[4], float* items) {
+// The values of four runs of digits ending just before offsets `ends` of `window`, of `lengths`
+// (0 to 8) digits each, as four 32-bit lanes. Pairs of digits, then fours, then the whole
+// eight: each step multiplies the leading part by a power of ten and adds the trailing part, in
+// 16-bit lanes (the largest value met, 9999, fits).
+inline __m128i valuesOfFourDigitRuns(const unsigned char* window, const size_t ends[4],
+                                     const size_t lengths[4]) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i tenAndOne = _mm_set1_epi32(10 | (1 << 16));
   const __m128i hundredAndOne = _mm_set1_epi32(100 | (1 << 16));
@@ -148,9 +150,13 @@ inline void convertFourSamplesVector(const unsigned char* window, const size_t e
   __m128i pairsD = _mm_madd_epi16(_mm_unpackhi_epi8(second, zero), tenAndOne);
   __m128i foursAB = _mm_madd_epi16(_mm_packs_epi32(pairsA, pairsB), hundredAndOne);
   __m128i foursCD = _mm_madd_epi16(_mm_packs_epi32(pairsC, pairsD), hundredAndOne);
-  __m128i values = _mm_madd_epi16(_mm_packs_epi32(foursAB, foursCD), tenThousandAndOne);
+  return _mm_madd_epi16(_mm_packs_epi32(foursAB, foursCD), tenThousandAndOne);
+}
+
+inline void convertFourSamplesVector(const unsigned char* window, const size_t ends[4],
+                                     const size_t lengths[4], float* items) {
   // Below 10^8, so the conversion rounds the exact value once, as the general path does.
-  _mm_storeu_ps(items, _mm_cvtepi32_ps(values));
+  _mm_storeu_ps(items, _mm_cvtepi32_ps(valuesOfFourDigitRuns(window, ends, lengths)));
 }
 
 #endif
