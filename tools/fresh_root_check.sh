@@ -147,7 +147,7 @@ main() {
     apt-get install -y -q ./build/deb/vantor16bit_*_amd64.deb &&
     echo "parallel before the install: ${before:-not installed}" &&
     dpkg-query -W -f="installed: \${Package} \${Version}, depends: \${Depends}, recommends: \${Recommends}\n" vantor16bit &&
-    printf "files: %s\n" "$(dpkg -L vantor16bit | grep -E "/(bin|man1)/" | tr "\n" " ")" &&
+    printf "files: %s\n" "$(dpkg -L vantor16bit | grep -E "/(bin|man1|vantor16bit)/[^/]+$" | tr "\n" " ")" &&
     dpkg-query -W -f="now installed: \${Package} \${Version}\n" parallel openssh-client' || true
   step "the installed tool on the example" 2 in_root '
     scratch="$(mktemp -d)" && cp examples/vantor.par examples/terrain.pgm "$scratch" &&
