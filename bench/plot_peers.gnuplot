@@ -1,5 +1,5 @@
 # Time against number of samples for vantor16bit and its peers, from the medians that one run
-# of bench/compare_peers.sh printed (RUNS=15, 16-bit integer samples); renders doc/performance.png.
+# of bench/compare_peers.sh printed (RUNS=9, 16-bit integer samples); renders doc/performance.png.
 #   gnuplot bench/plot_peers.gnuplot     (from the repository root)
 set terminal pngcairo size 720,440 font "sans,10"
 set output "doc/performance.png"
@@ -11,12 +11,13 @@ set format x "10^{%L}"
 set grid
 set key top left
 $times << EOD
-# samples  vantor16bit  pamflip  convert
-256       0.0027  0.0035  0.0085
-302500    0.0074  0.0262  0.0441
-1210000   0.0197  0.0913  0.1496
-4840000   0.0723  0.3604  0.5993
+# samples  vantor16bit  pamflip  convert  cat
+256       0.0111  0.0153  0.0308  0.0141
+302500    0.0184  0.0480  0.0917  0.0161
+1210000   0.0302  0.1489  0.2729  0.0204
+4840000   0.0711  0.5539  1.0130  0.0345
 EOD
 plot $times using 1:2 with linespoints lw 2 pt 7 title "vantor16bit", \
      $times using 1:3 with linespoints lw 2 pt 5 title "pamflip -lr -plain", \
-     $times using 1:4 with linespoints lw 2 pt 9 title "convert -flop -compress none"
+     $times using 1:4 with linespoints lw 2 pt 9 title "convert -flop -compress none", \
+     $times using 1:5 with linespoints lw 1 dt 2 pt 1 title "cat (the floor)"
