@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/read_whole.h"
 #include "textio/failure_report.h"
 #include "textio/records/text_unit.h"
 #include "textio/writing/record_writer.h"
@@ -34,17 +35,6 @@ constexpr int32_t kRowTooLongForPlace = 5000;
 std::string scratchFile(const char* role) {
   const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
   return std::string(base) + "/vantor_row_fuzz_" + role + "_" + std::to_string(getpid());
-}
-
-std::string readWhole(const std::string& path) {
-  std::string bytes;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return bytes;
-  char chunk[65536];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
-  close(fd);
-  return bytes;
 }
 
 std::vector<float> realPool(const uint8_t* data, size_t size) {
@@ -131,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   closeUnit(kInPlaceUnit);
   closeUnit(kItemUnit);
-  if (readWhole(inPlacePath) != readWhole(itemPath)) abort();
+  if (vantor::fuzz::readWhole(inPlacePath) != vantor::fuzz::readWhole(itemPath)) abort();
   unlink(inPlacePath.c_str());
   unlink(itemPath.c_str());
   return 0;

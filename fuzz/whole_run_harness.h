@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 
+#include "fuzz/read_whole.h"
 #include "tests/run_ending.h"
 #include "textio/records/text_unit.h"
 #include "tool/mirror_tool.h"
@@ -63,17 +64,6 @@ inline void breach(const std::string& what, const std::string& out, const std::s
   fprintf(stderr, "whole run breach: %s\n--- stdout:\n%s--- stderr:\n%s", what.c_str(), out.c_str(),
           err.c_str());
   abort();
-}
-
-inline std::string readWhole(const std::string& path) {
-  std::string bytes;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return bytes;
-  char chunk[65536];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
-  close(fd);
-  return bytes;
 }
 
 inline void writeWhole(const std::string& path, const uint8_t* data, size_t size) {
