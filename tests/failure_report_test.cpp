@@ -301,7 +301,7 @@ TEST(MemoryFailure, GridIsZeroFilled) {
   ASSERT_NE(grid.samples, nullptr);
   EXPECT_EQ(grid.samples[0], 0.0f);
   EXPECT_EQ(grid.samples[vantor::kGridSide * vantor::kGridSide - 1], 0.0f);
-  free(grid.samples);
+  free(grid.block);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ inline constexpr int32_t kGridSide = 2200;
 // block forward, a row at a time, and an image touches only as many pages as it has samples.
 struct PixelGrid {
   float* samples = nullptr;
+  void* block = nullptr;  // the allocation the samples lie in, for free()
 };
 
 struct ImageMetadata {

@@ -14,18 +14,25 @@ namespace {
 constexpr size_t kGridBytes = static_cast<size_t>(kGridSide) * kGridSide * sizeof(float);
 // The large page size of x86-64 and arm64 Linux; elsewhere the advice is simply not taken.
 constexpr size_t kLargePageBytes = size_t{2} << 20;
+// The grid in whole large pages.
+constexpr size_t kGridRoom = (kGridBytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+
+// The samples start on a large-page boundary inside a block one large page longer than they
+// need. A block as it comes from the system starts anywhere, and the part of it before the first
+// boundary and after the last would be small pages: up to a thousand faults, each costing more
+// than filling its page, where a 2200 x 2200 image on large pages takes ten.
+float* firstLargePageIn(void* block) {
+  uintptr_t begin = reinterpret_cast<uintptr_t>(block);
+  return reinterpret_cast<float*>((begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1));
+}
 
 // A 2200 x 2200 image fills 4,727 small pages, each faulted in and zeroed by the system on its
-// first touch; on large pages that is ten faults. The advice covers the large pages that lie wholly
-// inside the block; it is a hint, and where it is refused the grid works all the same.
-void adviseLargePages(void* block) {
+// first touch. The advice is a hint; where it is refused the grid works all the same.
+void adviseLargePages(float* samples) {
 #if defined(MADV_HUGEPAGE)
-  uintptr_t begin = reinterpret_cast<uintptr_t>(block);
-  uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
-  uintptr_t end = (begin + kGridBytes) & ~(kLargePageBytes - 1);
-  if (first < end) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  (void)madvise(samples, kGridRoom, MADV_HUGEPAGE);
 #else
-  (void)block;
+  (void)samples;
 #endif
 }
 
@@ -33,11 +40,13 @@ void adviseLargePages(void* block) {
 
 PixelGrid obtainPixelGrid() {
   // calloc leaves unset samples at 0 without touching the pages, and leaves ENOMEM for the
-  // report when the block cannot be had.
-  void* block = calloc(kGridBytes, 1);
+  // report when the block cannot be had. Only the pages the image reaches are ever touched, so
+  // the extra large page costs address space, not memory.
+  void* block = calloc(kGridRoom + kLargePageBytes, 1);
   if (block == nullptr) textio::systemFailure(textio::kMemoryAllocationFailed);
-  adviseLargePages(block);
-  return PixelGrid{static_cast<float*>(block)};
+  float* samples = firstLargePageIn(block);
+  adviseLargePages(samples);
+  return PixelGrid{samples, block};
 }
 
 }  // namespace vantor
