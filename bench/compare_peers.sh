@@ -64,7 +64,9 @@ images=(
   "d2200 2200 2200 decimal"
 )
 
-now_ns() { date +%s%N; }
+# The clock is read by the shell itself: a `date` process on either side of each run would add
+# its own start (a few milliseconds here) to every time, and most to the shortest runs.
+now_us() { now=${EPOCHREALTIME/[.,]/}; }
 
 # run_program <program> <image-name> : runs once, output into $work/<program>-<image>.pgm
 run_program() {
@@ -129,10 +131,10 @@ for ((i = 0; i <= runs; i++)); do  # round 0 is the warm-up
   for entry in "${images[@]}"; do
     read -r name cols rows kind <<<"$entry"
     for program in $(programs_for "$kind"); do
-      start=$(now_ns)
+      now_us; start=$now
       run_program "$program" "$name"
-      end=$(now_ns)
-      ((i > 0)) && times[$program-$name]+="$(( (end - start) / 1000 )) "
+      now_us; end=$now
+      ((i > 0)) && times[$program-$name]+="$((end - start)) "
     done
   done
 done
