@@ -1,9 +1,8 @@
 // The mirrored row statement against the statement it stands for, on arbitrary reals. Rows of
 // any length, with records of text between them so that each row meets held output of every
-// size, go to three scratch files: once through writeNearestIntegerRecord (rendered in place,
-// eight samples at a time where it can), once rendered ahead on the tool's rendering thread and
-// handed on by writeRenderedRecord, and once item by item through nearestInteger and
-// writeInteger. The three files must be equal.
+// size, go to two scratch files: once through writeNearestIntegerRecord (rendered in place,
+// eight samples at a time where it can) and once item by item through nearestInteger and
+// writeInteger. The two files must be equal.
 //
 // Input: the whole input, four bytes to a real, is the pool the rows take their reals from,
 // cyclically. A real whose first byte has its top bit clear is a sample of a 16-bit image: the
@@ -25,13 +24,11 @@
 #include "textio/failure_report.h"
 #include "textio/records/text_unit.h"
 #include "textio/writing/record_writer.h"
-#include "tool/row_rendering.h"
 
 namespace {
 
 constexpr int32_t kInPlaceUnit = 27;
 constexpr int32_t kItemUnit = 28;
-constexpr int32_t kAheadUnit = 29;
 constexpr size_t kMaxStatements = 24;
 constexpr int32_t kRowTooLongForPlace = 5000;
 
@@ -84,19 +81,6 @@ void rows(const std::vector<float>& reals, int32_t count) {
   textio::endStatement();
 
   textio::beginStatement("vantor16bit", 110, false, false);
-  vantor::RowRendering rendering;
-  if (vantor::startRowRendering(rendering, reals.data(), count, 1)) {
-    size_t length = 0;
-    const unsigned char* text = vantor::takeRenderedRow(rendering, 0, length);
-    textio::writeRenderedRecord(kAheadUnit, text, length);
-    vantor::releaseRenderedRow(rendering, 0);
-    vantor::finishRowRendering(rendering);
-  } else {
-    textio::writeNearestIntegerRecord(kAheadUnit, reals.data(), count);
-  }
-  textio::endStatement();
-
-  textio::beginStatement("vantor16bit", 110, false, false);
   textio::beginWrite(kItemUnit, nullptr);
   for (int32_t i = count; i > 0; --i) textio::writeInteger(textio::nearestInteger(reals[i - 1]));
   textio::endWrite();
@@ -108,11 +92,9 @@ void rows(const std::vector<float>& reals, int32_t count) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string inPlacePath = scratchFile("place");
   static const std::string itemPath = scratchFile("items");
-  static const std::string aheadPath = scratchFile("ahead");
   const std::vector<float> pool = realPool(data, size);
   openUnit(kInPlaceUnit, inPlacePath);
   openUnit(kItemUnit, itemPath);
-  openUnit(kAheadUnit, aheadPath);
   static const char kText[] = "0123456789abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
   size_t next = 0;
   for (size_t at = 0; at < size && at < kMaxStatements; ++at) {
@@ -122,7 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0:
         textRecord(kInPlaceUnit, kText, static_cast<size_t>(count));
         textRecord(kItemUnit, kText, static_cast<size_t>(count));
-        textRecord(kAheadUnit, kText, static_cast<size_t>(count));
         continue;
       case 1:
         count = code;
@@ -140,12 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   closeUnit(kInPlaceUnit);
   closeUnit(kItemUnit);
-  closeUnit(kAheadUnit);
-  const std::string items = vantor::fuzz::readWhole(itemPath);
-  if (vantor::fuzz::readWhole(inPlacePath) != items) abort();
-  if (vantor::fuzz::readWhole(aheadPath) != items) abort();
+  if (vantor::fuzz::readWhole(inPlacePath) != vantor::fuzz::readWhole(itemPath)) abort();
   unlink(inPlacePath.c_str());
   unlink(itemPath.c_str());
-  unlink(aheadPath.c_str());
   return 0;
 }

@@ -103,42 +103,39 @@ TEST(FileSizeLimit, OutputBeyondTheLimitIsReported) {
 
 // Rows of 16-bit samples, wide enough that the rows are rendered eight samples at a time, and
 // long enough to pass several held blocks on: the row statement that hands on the block reaching
-// beyond the limit reports it, and the file keeps exactly the bytes before the limit. The taller
-// image has enough samples for its rows to be rendered ahead on the second thread.
+// beyond the limit reports it, and the file keeps exactly the bytes before the limit.
 TEST(FileSizeLimit, RowsBeyondTheLimitAreReported) {
-  for (int rows : {60, 240}) {
-    std::string image = "P2\n300 " + std::to_string(rows) + "\n65535\n";
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < 300; ++c) {
-        image += ' ';
-        image += std::to_string((r * 7919 + c * 104'729) % 65'536);
-      }
-      image += "\n";
+  std::string image = "P2\n300 60\n65535\n";
+  for (int r = 0; r < 60; ++r) {
+    for (int c = 0; c < 300; ++c) {
+      image += ' ';
+      image += std::to_string((r * 7919 + c * 104'729) % 65'536);
     }
-    Scene scene;
-    writeFile(scene.dir.file("in.pgm"), image);
-    BinaryRun whole = runBinary(scene.dir.path, [] {});
-    ASSERT_EQ(whole.status, 0);
-    const std::string mirrored = readFile(scene.dir.file("out.pgm"));
-    ASSERT_GT(mirrored.size(), 100'000u);
-    for (long long limit : {20'000LL, 50'000LL, 80'001LL}) {
-      unlink(scene.dir.file("out.pgm").c_str());
-      BinaryRun run = runBinary(scene.dir.path, [limit] {
-        struct rlimit size = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-        setrlimit(RLIMIT_FSIZE, &size);
-        signal(SIGXFSZ, SIG_DFL);
-      });
-      EXPECT_EQ(run.status, 2) << rows << " rows, limit " << limit;
-      // The unit's file name is the output name padded to its 60 characters.
-      std::string report = "At line 110 of file vantor16bit (Unit 27 \"out.pgm";
-      report.append(53, ' ');
-      report += "\")\nNo traceback is available.\nRuntime error: ";
-      report += strerror(EFBIG);
-      report += '\n';
-      EXPECT_EQ(run.err, report) << rows << " rows, limit " << limit;
-      EXPECT_EQ(readFile(scene.dir.file("out.pgm")), mirrored.substr(0, static_cast<size_t>(limit)))
-          << rows << " rows, limit " << limit;
-    }
+    image += "\n";
+  }
+  Scene scene;
+  writeFile(scene.dir.file("in.pgm"), image);
+  BinaryRun whole = runBinary(scene.dir.path, [] {});
+  ASSERT_EQ(whole.status, 0);
+  const std::string mirrored = readFile(scene.dir.file("out.pgm"));
+  ASSERT_GT(mirrored.size(), 100'000u);
+  for (long long limit : {20'000LL, 50'000LL, 80'001LL}) {
+    unlink(scene.dir.file("out.pgm").c_str());
+    BinaryRun run = runBinary(scene.dir.path, [limit] {
+      struct rlimit size = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      setrlimit(RLIMIT_FSIZE, &size);
+      signal(SIGXFSZ, SIG_DFL);
+    });
+    EXPECT_EQ(run.status, 2) << limit;
+    // The unit's file name is the output name padded to its 60 characters.
+    std::string report = "At line 110 of file vantor16bit (Unit 27 \"out.pgm";
+    report.append(53, ' ');
+    report += "\")\nNo traceback is available.\nRuntime error: ";
+    report += strerror(EFBIG);
+    report += '\n';
+    EXPECT_EQ(run.err, report) << limit;
+    EXPECT_EQ(readFile(scene.dir.file("out.pgm")), mirrored.substr(0, static_cast<size_t>(limit)))
+        << limit;
   }
 }
 

@@ -13,7 +13,6 @@
 #include "textio/failure_report.h"
 #include "textio/writing/record_writer.h"
 #include "tool/mirror_tool.h"
-#include "tool/row_rendering.h"
 #include "tool/statements.h"
 
 namespace vantor {
@@ -94,7 +93,7 @@ void writeDimensions(const ImageDimensions& dimensions) {
 // Statement 110, once per row: grid row nrows + 1 - k holds input row k, so the rows come out
 // in the input's order, which is the grid's own; each row's samples go out from its last column
 // to its first, mirrored. The samples are taken in place, no row is copied.
-void writeRowsInTheirStatements(PixelGrid grid, const ImageDimensions& dimensions) {
+void writeRows(PixelGrid grid, const ImageDimensions& dimensions) {
   const float* row = grid.samples;
   size_t rowLength = dimensions.ncols > 0 ? static_cast<size_t>(dimensions.ncols) : 0;
   for (int32_t r = dimensions.nrows; r >= 1; --r) {
@@ -103,26 +102,6 @@ void writeRowsInTheirStatements(PixelGrid grid, const ImageDimensions& dimension
     textio::endStatement();
     row += rowLength;
   }
-}
-
-// The same statements, each handing on a row that the rendering thread made ready: the one
-// place where that thread starts and is joined.
-void writeRows(PixelGrid grid, const ImageDimensions& dimensions) {
-  RowRendering rendering;
-  if (!rowsWorthRenderingAhead(dimensions.ncols, dimensions.nrows) ||
-      !startRowRendering(rendering, grid.samples, dimensions.ncols, dimensions.nrows)) {
-    writeRowsInTheirStatements(grid, dimensions);
-    return;
-  }
-  for (int32_t row = 0; row < dimensions.nrows; ++row) {
-    textio::beginStatement(kSourceName, 110, false, false);
-    size_t length = 0;
-    const unsigned char* text = takeRenderedRow(rendering, row, length);
-    textio::writeRenderedRecord(kImageUnit, text, length);
-    releaseRenderedRow(rendering, row);
-    textio::endStatement();
-  }
-  finishRowRendering(rendering);
 }
 
 }  // namespace

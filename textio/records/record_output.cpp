@@ -160,8 +160,4 @@ void finishWriteInPlace(TextUnit& unit, unsigned char* end, size_t length) {
   completeRecord(unit, passPieceInPlace(unit, end - length, length));
 }
 
-void finishWriteFrom(TextUnit& unit, const unsigned char* record, size_t length) {
-  completeRecord(unit, passPiece(unit, record, length));
-}
-
 }  // namespace textio

@@ -130,9 +130,6 @@ unsigned char* roomInPlace(TextUnit& unit, size_t room);
 // finishWrite for a statement whose record was rendered in place rather than in the record
 // buffer: its `length` bytes, line feed included, end at `end` in the room roomInPlace gave.
 void finishWriteInPlace(TextUnit& unit, unsigned char* end, size_t length);
-// finishWrite for a statement whose record, line feed included, was rendered outside the
-// connection's buffers; the operating system sees the same writes as for either of the above.
-void finishWriteFrom(TextUnit& unit, const unsigned char* record, size_t length);
 
 // The connection of that number, or nullptr.
 TextUnit* findConnection(int32_t number);

@@ -35,16 +35,6 @@ void endWrite();
 // between beginStatement and endStatement like the three calls it stands for.
 void writeNearestIntegerRecord(int32_t connection, const float* reals, int32_t count);
 
-// The same statement in two halves, for records rendered ahead of their statement (on another
-// thread): the room such a record needs, or 0 when it is too long to be rendered in one piece;
-// rendering it so that it ends at `end` (returns its first byte; nothing is written before
-// end - room); and the statement that hands the rendered record, line feed included, to the
-// connection. Between beginStatement and endStatement, writeRenderedRecord gives what
-// writeNearestIntegerRecord gives, byte for byte, write for write and condition for condition.
-size_t nearestIntegerRecordRoom(int32_t count);
-unsigned char* renderNearestIntegerRecord(unsigned char* end, const float* reals, int32_t count);
-void writeRenderedRecord(int32_t connection, const unsigned char* record, size_t length);
-
 namespace writer_detail {
 
 // The part of the write statement that the inline integer item reads; the rest of the

@@ -11,8 +11,6 @@
 //
 // The record is rendered from its line feed backwards, last item first (item_text_before.h),
 // eight items at a time where SSE2 is there and their values are small (row_text_sse2.h).
-// Rendering reads only the reals and writes only below `end`, so a record can also be rendered
-// ahead, anywhere, and handed on later by its own statement (writeRenderedRecord).
 #include <cstdint>
 #include <cstring>
 
@@ -57,26 +55,10 @@ void writeRecordInGeneral(int32_t connection, const float* reals, int32_t count)
 
 }  // namespace
 
-size_t nearestIntegerRecordRoom(int32_t count) {
-  if (count < 0) count = 0;
-  size_t room = static_cast<size_t>(count) * kItemRoom + 1 + kWordOverhang;
-  return room > kMaxRoomInPlace ? 0 : room;
-}
-
-unsigned char* renderNearestIntegerRecord(unsigned char* end, const float* reals, int32_t count) {
-  return renderRecordBefore(end, reals, count < 0 ? 0 : count);
-}
-
-void writeRenderedRecord(int32_t connection, const unsigned char* record, size_t length) {
-  TextUnit* unit = startWrite(connection);
-  if (unit == nullptr) return;
-  finishWriteFrom(*unit, record, length);
-}
-
 void writeNearestIntegerRecord(int32_t connection, const float* reals, int32_t count) {
   if (count < 0) count = 0;
-  size_t room = nearestIntegerRecordRoom(count);
-  if (room == 0) return writeRecordInGeneral(connection, reals, count);
+  size_t room = static_cast<size_t>(count) * kItemRoom + 1 + kWordOverhang;
+  if (room > kMaxRoomInPlace) return writeRecordInGeneral(connection, reals, count);
   TextUnit* unit = startWrite(connection);
   if (unit == nullptr) return;
   unsigned char* end = roomInPlace(*unit, room);
