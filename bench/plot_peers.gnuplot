@@ -12,10 +12,10 @@ set grid
 set key top left
 $times << EOD
 # samples  vantor16bit  pamflip  convert  cat
-256       0.0111  0.0153  0.0308  0.0141
-302500    0.0184  0.0480  0.0917  0.0161
-1210000   0.0302  0.1489  0.2729  0.0204
-4840000   0.0711  0.5539  1.0130  0.0345
+256       0.0062  0.0068  0.0220  0.0073
+302500    0.0086  0.0333  0.0755  0.0084
+1210000   0.0191  0.1133  0.2187  0.0136
+4840000   0.0520  0.4052  0.7998  0.0221
 EOD
 plot $times using 1:2 with linespoints lw 2 pt 7 title "vantor16bit", \
      $times using 1:3 with linespoints lw 2 pt 5 title "pamflip -lr -plain", \
