@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/sample_run_fixture.h"
+
 namespace textio {
 namespace {
 
@@ -36,19 +38,9 @@ TEST(DecimalRun, WindowSortingAgreesWithPortable) {
   }
 }
 
-struct RunResult {
-  int32_t taken;
-  size_t position;
-  std::vector<float> items;
-};
-
 template <bool kVector>
 RunResult takeRun(const std::string& record, size_t position, int32_t count) {
-  RunResult result{0, position, std::vector<float>(static_cast<size_t>(count) + 4, -1.0f)};
-  const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
-  result.taken =
-      takeDecimalRun<kVector>(bytes, record.size(), result.position, result.items.data(), count);
-  return result;
+  return takeRunWith(takeDecimalRun<kVector>, record, position, count);
 }
 
 std::string digits(std::mt19937_64& random, int count) {
@@ -104,9 +96,7 @@ TEST(DecimalRun, TakesExactPlainSamplesAndAgreesWithPortable) {
     int32_t count = static_cast<int32_t>(random() % 70);
     RunResult portable = takeRun<false>(record, start, count);
     RunResult vector = takeRun<kRunHasVector>(record, start, count);
-    ASSERT_EQ(vector.taken, portable.taken) << record;
-    ASSERT_EQ(vector.position, portable.position) << record;
-    ASSERT_EQ(vector.items, portable.items) << record;
+    ASSERT_NO_FATAL_FAILURE(expectSameRuns(vector, portable, record));
     ASSERT_LE(portable.taken, count);
     // Each sample taken: one blank, a plain decimal or whole number of at most seven digits on
     // either side, and the blank it ends on; its value is the correctly rounded one.
@@ -132,9 +122,7 @@ TEST(DecimalRun, TakesExactPlainSamplesAndAgreesWithPortable) {
     }
     ASSERT_EQ(at, portable.position);
     if (portable.taken % 2 != 0) ++stoppedInsideAPair;
-    for (size_t k = static_cast<size_t>(portable.taken); k < portable.items.size(); ++k) {
-      ASSERT_EQ(portable.items[k], -1.0f);  // nothing stored beyond the samples taken
-    }
+    ASSERT_NO_FATAL_FAILURE(expectNothingStoredBeyondTheTaken(portable));
     takenInAll += portable.taken;
   }
   EXPECT_GT(takenInAll, 500'000);  // the run was reached, not only its refusals
@@ -150,7 +138,7 @@ TEST(DecimalRun, StopsBeforeAHalfwayQuotient) {
     RunResult run = takeRun<kRunHasVector>(record, 8, 16);
     EXPECT_EQ(run.taken, place) << place;
     EXPECT_EQ(run.position, 8 + 6 * static_cast<size_t>(place)) << place;
-    EXPECT_EQ(run.items[0], place == 0 ? -1.0f : 12.25f) << place;
+    EXPECT_EQ(run.items[0], place == 0 ? kUnstoredItem : 12.25f) << place;
     EXPECT_EQ(takeRun<false>(record, 8, 16).taken, place) << place;
   }
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/sample_run_fixture.h"
+
 namespace textio {
 namespace {
 
@@ -41,19 +43,9 @@ TEST(IntegerRun, WindowSortingAgreesWithPortable) {
   }
 }
 
-struct RunResult {
-  int32_t taken;
-  size_t position;
-  std::vector<float> items;
-};
-
 template <bool kVector>
 RunResult takeRun(const std::string& record, size_t position, int32_t count) {
-  RunResult result{0, position, std::vector<float>(static_cast<size_t>(count) + 4, -1.0f)};
-  const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
-  result.taken =
-      takeIntegerRun<kVector>(bytes, record.size(), result.position, result.items.data(), count);
-  return result;
+  return takeRunWith(takeIntegerRun<kVector>, record, position, count);
 }
 
 // Records of samples after one blank each, of one to ten digits, with now and then a sample of
@@ -80,9 +72,7 @@ TEST(IntegerRun, TakesExactPlainSamplesAndAgreesWithPortable) {
     int32_t count = static_cast<int32_t>(random() % 70);
     RunResult portable = takeRun<false>(record, start, count);
     RunResult vector = takeRun<kRunHasVector>(record, start, count);
-    ASSERT_EQ(vector.taken, portable.taken) << record;
-    ASSERT_EQ(vector.position, portable.position) << record;
-    ASSERT_EQ(vector.items, portable.items) << record;
+    ASSERT_NO_FATAL_FAILURE(expectSameRuns(vector, portable, record));
     ASSERT_EQ(portable.taken % 4, 0);
     ASSERT_LE(portable.taken, count);
     // Each sample taken: one blank, one to eight digits, and the blank it ends on.
@@ -99,10 +89,7 @@ TEST(IntegerRun, TakesExactPlainSamplesAndAgreesWithPortable) {
       at = end;
     }
     ASSERT_EQ(at, portable.position);
-    // Nothing stored beyond the samples taken.
-    for (size_t k = static_cast<size_t>(portable.taken); k < portable.items.size(); ++k) {
-      ASSERT_EQ(portable.items[k], -1.0f);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectNothingStoredBeyondTheTaken(portable));
     takenInAll += portable.taken;
   }
   EXPECT_GT(takenInAll, 1'000'000);  // the run was reached, not only its refusals
