@@ -14,16 +14,20 @@ namespace {
 constexpr size_t kGridBytes = static_cast<size_t>(kGridSide) * kGridSide * sizeof(float);
 // The large page size of x86-64 and arm64 Linux; elsewhere the advice is simply not taken.
 constexpr size_t kLargePageBytes = size_t{2} << 20;
-// The grid in whole large pages.
-constexpr size_t kGridRoom = (kGridBytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
 
-// The samples start on a large-page boundary inside a block one large page longer than they
-// need. A block as it comes from the system starts anywhere, and the part of it before the first
+constexpr uintptr_t roundUpToLargePage(uintptr_t bytes) {
+  return (bytes + kLargePageBytes - 1) & ~uintptr_t{kLargePageBytes - 1};
+}
+
+// The grid in whole large pages.
+constexpr size_t kGridRoom = roundUpToLargePage(kGridBytes);
+
+// The samples start on a large-page boundary inside a block one large page longer than their
+// room. A block as it comes from the system starts anywhere, and the part of it before the first
 // boundary and after the last would be small pages: up to a thousand faults, each costing more
 // than filling its page, where a 2200 x 2200 image on large pages takes ten.
 float* firstLargePageIn(void* block) {
-  uintptr_t begin = reinterpret_cast<uintptr_t>(block);
-  return reinterpret_cast<float*>((begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1));
+  return reinterpret_cast<float*>(roundUpToLargePage(reinterpret_cast<uintptr_t>(block)));
 }
 
 // A 2200 x 2200 image fills 4,727 small pages, each faulted in and zeroed by the system on its
