@@ -1,0 +1,16 @@
+// Whether the fast paths may use AVX2. Every x86-64 processor has SSE2, which the fast paths
+// use unconditionally; AVX2 is decided once, at the first question, from what the processor and
+// the operating system offer. Tests and fuzz targets may turn it off, so that the SSE2 forms are
+// checked against the general path on a machine that has AVX2 as well.
+#pragma once
+
+namespace textio {
+
+// True when the AVX2 forms of the fast paths run.
+bool avx2InUse();
+
+// Allows (the default) or forbids the AVX2 forms; allowing has no effect on a processor without
+// AVX2.
+void allowAvx2(bool allowed);
+
+}  // namespace textio
