@@ -6,6 +6,14 @@
 
 namespace textio {
 
+// Where the AVX2 forms are built at all (x86-64 with a compiler that takes per-function
+// targets), each of their functions carries VANTOR_AVX2_TARGET: the rest of the program stays
+// compiled for every x86-64 processor. An attribute cannot take a named constant, hence macros.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VANTOR_AVX2_FORMS 1
+#define VANTOR_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#endif
+
 // True when the AVX2 forms of the fast paths run.
 bool avx2InUse();
 
