@@ -11,8 +11,9 @@
 // The rest of the input is the file.
 //
 // Then the file is read again by statements of kRunItems REAL items until its end, once item by
-// item and once with each list as one run through readRealItems, as the raster is read: both
-// must store the same bits, end in the same outcome and leave the same position.
+// item and twice with each list as one run through readRealItems, as the raster is read: once
+// with the AVX2 forms of the runs (where the processor has them) and once with the SSE2 forms.
+// All must store the same bits, end in the same outcome and leave the same position.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,6 +27,7 @@
 #include "textio/failure_report.h"
 #include "textio/reading/free_format_reader.h"
 #include "textio/records/text_unit.h"
+#include "textio/vector_support.h"
 
 namespace {
 
@@ -118,16 +120,21 @@ void compareRuns(const std::string& path, size_t records) {
     single.push_back(readReals(false));
   }
   closeFile();
-  openFile(path);
-  for (const RunStatement& expected : single) {
-    RunStatement run = readReals(true);
-    if (std::memcmp(run.values, expected.values, sizeof run.values) != 0 ||
-        run.outcome != expected.outcome || run.next != expected.next) {
-      fprintf(stderr, "a run of REAL items differs from the same items one by one\n");
-      abort();
+  // The runs' AVX2 forms where the processor has them, then their SSE2 forms.
+  for (bool avx2 : {true, false}) {
+    textio::allowAvx2(avx2);
+    openFile(path);
+    for (const RunStatement& expected : single) {
+      RunStatement run = readReals(true);
+      if (std::memcmp(run.values, expected.values, sizeof run.values) != 0 ||
+          run.outcome != expected.outcome || run.next != expected.next) {
+        fprintf(stderr, "a run of REAL items differs from the same items one by one\n");
+        abort();
+      }
     }
+    closeFile();
   }
-  closeFile();
+  textio::allowAvx2(true);
 }
 
 void positioningStatement(bool rewind) {

@@ -1,6 +1,6 @@
 // The integer run: the vector and the portable sorting of a window agree on every byte, and
-// both runs take the same samples, each one a plain sample whose value is the one the standard
-// library reads, and stop where the per-item paths must take over.
+// the portable, SSE2 and AVX2 runs take the same samples, each one a plain sample whose value is
+// the one the standard library reads, and stop where the per-item paths must take over.
 #include "textio/reading/integer_run.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tests/sample_run_fixture.h"
+#include "textio/reading/integer_run_avx2.h"
+#include "textio/vector_support.h"
 
 namespace textio {
 namespace {
@@ -48,6 +50,14 @@ RunResult takeRun(const std::string& record, size_t position, int32_t count) {
   return takeRunWith(takeIntegerRun<kVector>, record, position, count);
 }
 
+// The AVX2 run where the processor has AVX2, else the SSE2 one again.
+RunResult takeRunAvx2(const std::string& record, size_t position, int32_t count) {
+#if defined(VANTOR_AVX2_FORMS)
+  if (avx2InUse()) return takeRunWith(takeIntegerRunAvx2, record, position, count);
+#endif
+  return takeRun<kRunHasVector>(record, position, count);
+}
+
 // Records of samples after one blank each, of one to ten digits, with now and then a sample of
 // another form or another separator; the run may stop early, but what it takes must be exact.
 std::string randomRecord(std::mt19937_64& random) {
@@ -73,6 +83,7 @@ TEST(IntegerRun, TakesExactPlainSamplesAndAgreesWithPortable) {
     RunResult portable = takeRun<false>(record, start, count);
     RunResult vector = takeRun<kRunHasVector>(record, start, count);
     ASSERT_NO_FATAL_FAILURE(expectSameRuns(vector, portable, record));
+    ASSERT_NO_FATAL_FAILURE(expectSameRuns(takeRunAvx2(record, start, count), portable, record));
     ASSERT_EQ(portable.taken % 4, 0);
     ASSERT_LE(portable.taken, count);
     // Each sample taken: one blank, one to eight digits, and the blank it ends on.
@@ -111,6 +122,45 @@ TEST(IntegerRun, StopsForTheRecordEndTheItemsAndItsStart) {
   std::string samples = record.substr(8);
   EXPECT_EQ(takeRun<kRunHasVector>("12345" + samples, 5, 100).taken, 0);  // too near the start
   EXPECT_EQ(takeRun<kRunHasVector>("123456" + samples, 6, 100).taken, all.taken);
+  for (int32_t count : {1000, 7, 3, 12, 13, 20}) {
+    ASSERT_NO_FATAL_FAILURE(
+        expectSameRuns(takeRunAvx2(record, 8, count), takeRun<false>(record, 8, count), record));
+  }
+}
+
+// Where the processor has AVX2, the run's windows are sorted by its 32-byte form: it must agree
+// with the portable sorting on every byte at every place, as the SSE2 form does.
+TEST(IntegerRun, Avx2WindowSortingAgreesWithPortable) {
+#if defined(VANTOR_AVX2_FORMS)
+  if (!avx2InUse()) GTEST_SKIP() << "no AVX2 on this processor";
+  unsigned char text[kRunWindow];
+  for (size_t place = 0; place < kRunWindow; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t i = 0; i < kRunWindow; ++i) text[i] = i % 6 == 0 ? ' ' : '0' + i % 10;
+      text[place] = static_cast<unsigned char>(byte);
+      RunWindow avx2 = integer_run_avx2::classifyRunWindow(text);
+      RunWindow portable = classifyRunWindowPortable(text);
+      ASSERT_EQ(avx2.plain, portable.plain) << place << " " << byte;
+      ASSERT_EQ(avx2.blanks, portable.blanks) << place << " " << byte;
+    }
+  }
+#else
+  GTEST_SKIP() << "no AVX2 forms in this build";
+#endif
+}
+
+// Eight samples of every length from one to eight digits in every order the window walks them,
+// at the largest values each length can hold: the eight-at-a-time conversion keeps each sample
+// apart from its neighbours' digits.
+TEST(IntegerRun, Avx2TakesEveryLengthInEveryLane) {
+  std::string record = "12345678";
+  for (int i = 0; i < 400; ++i) {
+    int length = 1 + (i * 5 + i / 8) % 8;
+    record += ' ' + std::string(static_cast<size_t>(length), static_cast<char>('9' - i % 10));
+  }
+  RunResult portable = takeRun<false>(record, 8, 400);
+  EXPECT_GT(portable.taken, 300);
+  ASSERT_NO_FATAL_FAILURE(expectSameRuns(takeRunAvx2(record, 8, 400), portable, record));
 }
 
 }  // namespace

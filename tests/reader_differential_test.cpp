@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/reader_fixture.h"
+#include "textio/vector_support.h"
 
 namespace readertest {
 namespace {
@@ -178,6 +179,14 @@ TEST_F(RandomReals, WholeNumbersInLongRowsAgreeWithFromChars) {
 // Plain decimals, halfway points between floats among them, with whole numbers mixed in.
 TEST_F(RandomReals, DecimalsInLongRowsAgreeWithFromChars) {
   readRandomReals(4840004, kRowSeparators, true, Mix::MostlyDecimal);
+}
+
+// The runs again with the SSE2 forms, which a processor with AVX2 would otherwise never take.
+TEST_F(RandomReals, RowsReadWithoutAvx2AgreeWithFromChars) {
+  textio::allowAvx2(false);
+  readRandomReals(4840006, kRowSeparators, true, Mix::MostlyWhole);
+  readRandomReals(4840007, kRowSeparators, true);
+  textio::allowAvx2(true);
 }
 
 TEST_F(RandomReals, DecimalsItemByItemAgreeWithFromChars) {

@@ -20,10 +20,12 @@
 #include "textio/reading/decimal_run.h"
 #include "textio/reading/eight_digits.h"
 #include "textio/reading/integer_run.h"
+#include "textio/reading/integer_run_avx2.h"
 #include "textio/reading/list_input.h"
 #include "textio/reading/numeric_input.h"
 #include "textio/reading/sample_window.h"
 #include "textio/records/text_unit.h"
+#include "textio/vector_support.h"
 
 namespace textio {
 
@@ -114,6 +116,17 @@ inline void readRealItem(float* destination) {
 // look in this many items.
 inline constexpr int32_t kRunRetryItems = 16;
 
+// The integer run in the form the processor runs best.
+inline int32_t takeIntegerRunOfForm(bool avx2, const unsigned char* record, size_t length,
+                                    size_t& position, float* items, int32_t count) {
+#if defined(VANTOR_AVX2_FORMS)
+  if (avx2) return takeIntegerRunAvx2(record, length, position, items, count);
+#else
+  (void)avx2;
+#endif
+  return takeIntegerRun(record, length, position, items, count);
+}
+
 // `count` REAL items stored one after the other from `items`, as many readRealItem calls would
 // take them. The raster's millions of samples come here: while the samples are plain, the
 // record, the position and the item count stay in registers, and the statement state is brought
@@ -122,6 +135,7 @@ inline void readRealItems(float* items, int32_t count) {
   using reader_detail::plainItems;
   if (count <= 0) return;
   float* const end = items + count;
+  const bool avx2 = avx2InUse();
   while (items != end) {
     if (TextUnit* unit = plainItems.unit) {
       const unsigned char* record = unit->recordBytes;
@@ -132,7 +146,7 @@ inline void readRealItems(float* items, int32_t count) {
       while (items != end) {
         if (items >= lookForRunAt) {
           int32_t left = static_cast<int32_t>(end - items);
-          int32_t taken = takeIntegerRun(record, length, position, items, left);
+          int32_t taken = takeIntegerRunOfForm(avx2, record, length, position, items, left);
           // Decimals, or whole numbers mixed with them.
           if (taken == 0) taken = takeDecimalRun(record, length, position, items, left);
           if (taken == 0) {

@@ -1,0 +1,140 @@
+// The integer run with AVX2, chosen at run time where the processor has it: the same samples as
+// takeIntegerRun (integer_run.h) takes, with the same stops, the same count and the same
+// position afterwards, but the window is sorted in two 32-byte halves and the samples are
+// converted eight at a time. Where a window or the items left hold fewer than eight, it goes on
+// four at a time as the SSE2 form does; everything the run does not take is left, as there, to
+// the per-item paths.
+#pragma once
+
+#include "textio/reading/integer_run.h"
+#include "textio/vector_support.h"
+
+#if defined(VANTOR_AVX2_FORMS)
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace textio {
+namespace integer_run_avx2 {
+
+VANTOR_AVX2_TARGET inline RunWindow classifyRunWindow(const unsigned char* text) {
+  const __m256i zero = _mm256_set1_epi8('0');
+  const __m256i nine = _mm256_set1_epi8(9);
+  const __m256i blank = _mm256_set1_epi8(' ');
+  RunWindow window;
+  for (int half = 0; half < 2; ++half) {
+    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * half));
+    // A digit's offset from '0', taken as unsigned, is at most 9: then max(offset, 9) is 9.
+    __m256i offsets = _mm256_sub_epi8(chunk, zero);
+    __m256i blanks = _mm256_cmpeq_epi8(chunk, blank);
+    __m256i plain =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(offsets, nine), nine), blanks);
+    window.plain |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(plain))} << (32 * half);
+    window.blanks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(blanks))} << (32 * half);
+  }
+  return window;
+}
+
+// The eight characters that end just before `end`: a sample's digits and what stands before them.
+VANTOR_AVX2_TARGET inline long long eightBefore(const unsigned char* window, uint32_t end) {
+  long long text;
+  std::memcpy(&text, window + end - 8, sizeof text);
+  return text;
+}
+
+// The digit values of the four samples that end at ends[1..4], the first one after the blank at
+// ends[0]: one sample to a 64-bit lane, the last digit in the lane's top byte and zeros in front
+// of the first, as laneDigitsOfTwo lays out two.
+VANTOR_AVX2_TARGET inline __m256i laneDigitsOfFour(const unsigned char* window,
+                                                   const uint32_t* ends) {
+  __m256i text = _mm256_set_epi64x(eightBefore(window, ends[4]), eightBefore(window, ends[3]),
+                                   eightBefore(window, ends[2]), eightBefore(window, ends[1]));
+  __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + 1));
+  __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends));
+  // A sample of n digits keeps the top n bytes of its lane: all ones shifted up by 64 - 8n.
+  __m128i digits = _mm_sub_epi32(_mm_sub_epi32(after, before), _mm_set1_epi32(1));
+  __m128i dropped = _mm_sub_epi32(_mm_set1_epi32(64), _mm_slli_epi32(digits, 3));
+  __m256i keep = _mm256_sllv_epi64(_mm256_set1_epi64x(-1), _mm256_cvtepu32_epi64(dropped));
+  return _mm256_subs_epu8(_mm256_and_si256(text, keep), _mm256_set1_epi8('0'));
+}
+
+// Pairs of digits, then fours, then the whole eight, in 16-bit lanes within the 128-bit halves,
+// as valuesOfFourDigitRuns does: the values of the lanes of `first` and `second` in the order
+// first 0, 1, second 0, 1, first 2, 3, second 2, 3.
+VANTOR_AVX2_TARGET inline __m256i valuesOfLanes(__m256i first, __m256i second) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i tenAndOne = _mm256_set1_epi32(10 | (1 << 16));
+  const __m256i hundredAndOne = _mm256_set1_epi32(100 | (1 << 16));
+  const __m256i tenThousandAndOne = _mm256_set1_epi32(10000 | (1 << 16));
+  __m256i pairsA = _mm256_madd_epi16(_mm256_unpacklo_epi8(first, zero), tenAndOne);
+  __m256i pairsB = _mm256_madd_epi16(_mm256_unpackhi_epi8(first, zero), tenAndOne);
+  __m256i pairsC = _mm256_madd_epi16(_mm256_unpacklo_epi8(second, zero), tenAndOne);
+  __m256i pairsD = _mm256_madd_epi16(_mm256_unpackhi_epi8(second, zero), tenAndOne);
+  __m256i foursAB = _mm256_madd_epi16(_mm256_packs_epi32(pairsA, pairsB), hundredAndOne);
+  __m256i foursCD = _mm256_madd_epi16(_mm256_packs_epi32(pairsC, pairsD), hundredAndOne);
+  return _mm256_madd_epi16(_mm256_packs_epi32(foursAB, foursCD), tenThousandAndOne);
+}
+
+// Eight samples ending at ends[1..8], stored at `items`. Below 10^8, so the conversion rounds
+// the exact value once, as the general path does.
+VANTOR_AVX2_TARGET inline void convertEightSamples(const unsigned char* window,
+                                                   const uint32_t* ends, float* items) {
+  __m256i values =
+      valuesOfLanes(laneDigitsOfFour(window, ends), laneDigitsOfFour(window, ends + 4));
+  values = _mm256_permute4x64_epi64(values, 0xD8);  // 64-bit lanes 0, 2, 1, 3: samples in order
+  _mm256_storeu_ps(items, _mm256_cvtepi32_ps(values));
+}
+
+// Four samples ending at ends[1..4], stored at `items`.
+VANTOR_AVX2_TARGET inline void convertFourSamples(const unsigned char* window, const uint32_t* ends,
+                                                  float* items) {
+  __m256i values = valuesOfLanes(laneDigitsOfFour(window, ends), _mm256_setzero_si256());
+  _mm_storeu_ps(items, _mm_cvtepi32_ps(_mm_unpacklo_epi64(_mm256_castsi256_si128(values),
+                                                          _mm256_extracti128_si256(values, 1))));
+}
+
+// The next four of the sample ends in `found`, taken out of it.
+VANTOR_AVX2_TARGET inline void listFourEnds(uint64_t& found, uint32_t* ends) {
+  for (int k = 0; k < 4; ++k) {
+    ends[k] = static_cast<uint32_t>(lowestBit(found));
+    found &= found - 1;
+  }
+}
+
+}  // namespace integer_run_avx2
+
+// takeIntegerRun's contract, with AVX2. A window's sample ends are first listed one after the
+// other, so that the conversions take their places and lengths from memory rather than from a
+// chain of bit operations.
+VANTOR_AVX2_TARGET inline int32_t takeIntegerRunAvx2(const unsigned char* record, size_t length,
+                                                     size_t& position, float* items,
+                                                     int32_t count) {
+  using namespace integer_run_avx2;
+  // A window holds at most 32 sample ends; the list starts with the blank before the first.
+  alignas(32) uint32_t ends[1 + kRunWindow / 2];
+  ends[0] = 0;
+  float* next = items;
+  int32_t left = count > 0 ? count / 4 * 4 : 0;
+  while (left != 0 && position >= kRunReachBack && length - position >= kRunWindow) {
+    const unsigned char* window = record + position;
+    if (window[0] != ' ') break;
+    uint64_t found = plainSampleEnds(classifyRunWindow(window));
+    int32_t taken = std::min(static_cast<int32_t>(std::popcount(found)) / 4 * 4, left);
+    if (taken == 0) break;
+    for (int32_t k = 1; k <= taken; k += 4) listFourEnds(found, ends + k);
+    int32_t k = 0;
+    for (; k + 8 <= taken; k += 8) convertEightSamples(window, ends + k, next + k);
+    if (k != taken) convertFourSamples(window, ends + k, next + k);
+    next += taken;
+    left -= taken;
+    position += ends[taken];
+  }
+  return static_cast<int32_t>(next - items);
+}
+
+}  // namespace textio
+
+#endif
