@@ -39,25 +39,36 @@ VANTOR_AVX2_TARGET inline RunWindow classifyRunWindow(const unsigned char* text)
 }
 
 // The eight characters that end just before `end`: a sample's digits and what stands before them.
-VANTOR_AVX2_TARGET inline long long eightBefore(const unsigned char* window, uint32_t end) {
+VANTOR_AVX2_TARGET inline long long eightBefore(const unsigned char* window, uint64_t end) {
   long long text;
   std::memcpy(&text, window + end - 8, sizeof text);
   return text;
 }
 
-// The digit values of the four samples that end at ends[1..4], the first one after the blank at
-// ends[0]: one sample to a 64-bit lane, the last digit in the lane's top byte and zeros in front
-// of the first, as laneDigitsOfTwo lays out two.
-VANTOR_AVX2_TARGET inline __m256i laneDigitsOfFour(const unsigned char* window,
-                                                   const uint32_t* ends) {
-  __m256i text = _mm256_set_epi64x(eightBefore(window, ends[4]), eightBefore(window, ends[3]),
-                                   eightBefore(window, ends[2]), eightBefore(window, ends[1]));
-  __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + 1));
-  __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends));
-  // A sample of n digits keeps the top n bytes of its lane: all ones shifted up by 64 - 8n.
-  __m128i digits = _mm_sub_epi32(_mm_sub_epi32(after, before), _mm_set1_epi32(1));
-  __m128i dropped = _mm_sub_epi32(_mm_set1_epi32(64), _mm_slli_epi32(digits, 3));
-  __m256i keep = _mm256_sllv_epi64(_mm256_set1_epi64x(-1), _mm256_cvtepu32_epi64(dropped));
+VANTOR_AVX2_TARGET inline long long laneMask(uint64_t digits) {
+  return static_cast<long long>(kLaneDigitMasks[digits]);
+}
+
+// The digit values of the next four samples whose ends are in `found`, the first after the blank
+// at `blank`: one sample to a 64-bit lane, the last digit in the lane's top byte and zeros in
+// front of the first, as laneDigitsOfTwo lays out two. Their ends are taken out of `found`, and
+// `blank` moves to the last. The ends stay in registers: a list of them in memory, written and
+// read back at once, would make each read wait for the writes.
+VANTOR_AVX2_TARGET inline __m256i laneDigitsOfNextFour(const unsigned char* window, uint64_t& found,
+                                                       uint64_t& blank) {
+  uint64_t end0 = lowestBit(found);
+  found &= found - 1;
+  uint64_t end1 = lowestBit(found);
+  found &= found - 1;
+  uint64_t end2 = lowestBit(found);
+  found &= found - 1;
+  uint64_t end3 = lowestBit(found);
+  found &= found - 1;
+  __m256i text = _mm256_set_epi64x(eightBefore(window, end3), eightBefore(window, end2),
+                                   eightBefore(window, end1), eightBefore(window, end0));
+  __m256i keep = _mm256_set_epi64x(laneMask(end3 - end2 - 1), laneMask(end2 - end1 - 1),
+                                   laneMask(end1 - end0 - 1), laneMask(end0 - blank - 1));
+  blank = end3;
   return _mm256_subs_epu8(_mm256_and_si256(text, keep), _mm256_set1_epi8('0'));
 }
 
@@ -78,44 +89,33 @@ VANTOR_AVX2_TARGET inline __m256i valuesOfLanes(__m256i first, __m256i second) {
   return _mm256_madd_epi16(_mm256_packs_epi32(foursAB, foursCD), tenThousandAndOne);
 }
 
-// Eight samples ending at ends[1..8], stored at `items`. Below 10^8, so the conversion rounds
-// the exact value once, as the general path does.
-VANTOR_AVX2_TARGET inline void convertEightSamples(const unsigned char* window,
-                                                   const uint32_t* ends, float* items) {
-  __m256i values =
-      valuesOfLanes(laneDigitsOfFour(window, ends), laneDigitsOfFour(window, ends + 4));
+// The next eight samples of `found`, stored at `items`. Below 10^8, so the conversion rounds the
+// exact value once, as the general path does.
+VANTOR_AVX2_TARGET inline void convertNextEight(const unsigned char* window, uint64_t& found,
+                                                uint64_t& blank, float* items) {
+  __m256i first = laneDigitsOfNextFour(window, found, blank);
+  __m256i second = laneDigitsOfNextFour(window, found, blank);
+  __m256i values = valuesOfLanes(first, second);
   values = _mm256_permute4x64_epi64(values, 0xD8);  // 64-bit lanes 0, 2, 1, 3: samples in order
   _mm256_storeu_ps(items, _mm256_cvtepi32_ps(values));
 }
 
-// Four samples ending at ends[1..4], stored at `items`.
-VANTOR_AVX2_TARGET inline void convertFourSamples(const unsigned char* window, const uint32_t* ends,
-                                                  float* items) {
-  __m256i values = valuesOfLanes(laneDigitsOfFour(window, ends), _mm256_setzero_si256());
+// The next four samples of `found`, stored at `items`.
+VANTOR_AVX2_TARGET inline void convertNextFour(const unsigned char* window, uint64_t& found,
+                                               uint64_t& blank, float* items) {
+  __m256i values =
+      valuesOfLanes(laneDigitsOfNextFour(window, found, blank), _mm256_setzero_si256());
   _mm_storeu_ps(items, _mm_cvtepi32_ps(_mm_unpacklo_epi64(_mm256_castsi256_si128(values),
                                                           _mm256_extracti128_si256(values, 1))));
 }
 
-// The next four of the sample ends in `found`, taken out of it.
-VANTOR_AVX2_TARGET inline void listFourEnds(uint64_t& found, uint32_t* ends) {
-  for (int k = 0; k < 4; ++k) {
-    ends[k] = static_cast<uint32_t>(lowestBit(found));
-    found &= found - 1;
-  }
-}
-
 }  // namespace integer_run_avx2
 
-// takeIntegerRun's contract, with AVX2. A window's sample ends are first listed one after the
-// other, so that the conversions take their places and lengths from memory rather than from a
-// chain of bit operations.
+// takeIntegerRun's contract, with AVX2.
 VANTOR_AVX2_TARGET inline int32_t takeIntegerRunAvx2(const unsigned char* record, size_t length,
                                                      size_t& position, float* items,
                                                      int32_t count) {
   using namespace integer_run_avx2;
-  // A window holds at most 32 sample ends; the list starts with the blank before the first.
-  alignas(32) uint32_t ends[1 + kRunWindow / 2];
-  ends[0] = 0;
   float* next = items;
   int32_t left = count > 0 ? count / 4 * 4 : 0;
   while (left != 0 && position >= kRunReachBack && length - position >= kRunWindow) {
@@ -124,13 +124,15 @@ VANTOR_AVX2_TARGET inline int32_t takeIntegerRunAvx2(const unsigned char* record
     uint64_t found = plainSampleEnds(classifyRunWindow(window));
     int32_t taken = std::min(static_cast<int32_t>(std::popcount(found)) / 4 * 4, left);
     if (taken == 0) break;
-    for (int32_t k = 1; k <= taken; k += 4) listFourEnds(found, ends + k);
-    int32_t k = 0;
-    for (; k + 8 <= taken; k += 8) convertEightSamples(window, ends + k, next + k);
-    if (k != taken) convertFourSamples(window, ends + k, next + k);
-    next += taken;
+    uint64_t blank = 0;  // the blank before the next sample
+    float* const windowEnd = next + taken;
+    for (; windowEnd - next >= 8; next += 8) convertNextEight(window, found, blank, next);
+    if (next != windowEnd) {
+      convertNextFour(window, found, blank, next);
+      next += 4;
+    }
     left -= taken;
-    position += ends[taken];
+    position += blank;
   }
   return static_cast<int32_t>(next - items);
 }
