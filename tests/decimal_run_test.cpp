@@ -1,7 +1,7 @@
 // The decimal run: the vector and the portable sorting of a window agree on every byte, and
-// both runs take the same samples, each one a plain sample whose value is the one the standard
-// library reads, and stop where the per-item paths must take over: before another form, and
-// before a quotient that lies exactly halfway between two floats.
+// the portable, SSE2 and AVX2 runs take the same samples, each one a plain sample whose value is
+// the one the standard library reads, and stop where the per-item paths must take over: before
+// another form, and before a quotient that lies exactly halfway between two floats.
 #include "textio/reading/decimal_run.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/sample_run_fixture.h"
+#include "textio/reading/decimal_run_avx2.h"
+#include "textio/vector_support.h"
 
 namespace textio {
 namespace {
@@ -38,9 +40,39 @@ TEST(DecimalRun, WindowSortingAgreesWithPortable) {
   }
 }
 
+// Where the processor has AVX2, the run's windows are sorted by its 32-byte form: it must agree
+// with the portable sorting on every byte at every place.
+TEST(DecimalRun, Avx2WindowSortingAgreesWithPortable) {
+#if defined(VANTOR_AVX2_FORMS)
+  if (!avx2InUse()) GTEST_SKIP() << "no AVX2 on this processor";
+  unsigned char text[kRunWindow];
+  for (size_t place = 0; place < kRunWindow; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t i = 0; i < kRunWindow; ++i) text[i] = i % 6 == 0 ? ' ' : i % 6 == 3 ? '.' : '5';
+      text[place] = static_cast<unsigned char>(byte);
+      DecimalWindow avx2 = decimal_run_avx2::classifyDecimalWindow(text);
+      DecimalWindow portable = classifyDecimalWindowPortable(text);
+      ASSERT_EQ(avx2.digits, portable.digits) << place << " " << byte;
+      ASSERT_EQ(avx2.blanks, portable.blanks) << place << " " << byte;
+      ASSERT_EQ(avx2.points, portable.points) << place << " " << byte;
+    }
+  }
+#else
+  GTEST_SKIP() << "no AVX2 forms in this build";
+#endif
+}
+
 template <bool kVector>
 RunResult takeRun(const std::string& record, size_t position, int32_t count) {
   return takeRunWith(takeDecimalRun<kVector>, record, position, count);
+}
+
+// The AVX2 run where the processor has AVX2, else the SSE2 one again.
+RunResult takeRunAvx2(const std::string& record, size_t position, int32_t count) {
+#if defined(VANTOR_AVX2_FORMS)
+  if (avx2InUse()) return takeRunWith(takeDecimalRunAvx2, record, position, count);
+#endif
+  return takeRun<kRunHasVector>(record, position, count);
 }
 
 std::string digits(std::mt19937_64& random, int count) {
@@ -97,6 +129,7 @@ TEST(DecimalRun, TakesExactPlainSamplesAndAgreesWithPortable) {
     RunResult portable = takeRun<false>(record, start, count);
     RunResult vector = takeRun<kRunHasVector>(record, start, count);
     ASSERT_NO_FATAL_FAILURE(expectSameRuns(vector, portable, record));
+    ASSERT_NO_FATAL_FAILURE(expectSameRuns(takeRunAvx2(record, start, count), portable, record));
     ASSERT_LE(portable.taken, count);
     // Each sample taken: one blank, a plain decimal or whole number of at most seven digits on
     // either side, and the blank it ends on; its value is the correctly rounded one.
@@ -140,6 +173,8 @@ TEST(DecimalRun, StopsBeforeAHalfwayQuotient) {
     EXPECT_EQ(run.position, 8 + 6 * static_cast<size_t>(place)) << place;
     EXPECT_EQ(run.items[0], place == 0 ? kUnstoredItem : 12.25f) << place;
     EXPECT_EQ(takeRun<false>(record, 8, 16).taken, place) << place;
+    ASSERT_NO_FATAL_FAILURE(
+        expectSameRuns(takeRunAvx2(record, 8, 16), takeRun<false>(record, 8, 16), record));
   }
 }
 
@@ -160,6 +195,10 @@ TEST(DecimalRun, StopsForTheRecordEndTheItemsAndItsStart) {
   EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 7).taken, 6);
   EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 3).taken, 2);
   EXPECT_EQ(takeRun<kRunHasVector>(record, 8, 1).taken, 0);
+  for (int32_t count : {1000, 7, 3, 1, 4, 5, 10}) {
+    ASSERT_NO_FATAL_FAILURE(
+        expectSameRuns(takeRunAvx2(record, 8, count), takeRun<false>(record, 8, count), record));
+  }
   EXPECT_EQ(takeRun<kRunHasVector>(record, 9, 100).taken, 0);  // not on a blank
   std::string samples = record.substr(8);
   EXPECT_EQ(takeRun<kRunHasVector>("123456" + samples, 6, 100).taken, 0);  // too near the start

@@ -186,6 +186,7 @@ TEST_F(RandomReals, RowsReadWithoutAvx2AgreeWithFromChars) {
   textio::allowAvx2(false);
   readRandomReals(4840006, kRowSeparators, true, Mix::MostlyWhole);
   readRandomReals(4840007, kRowSeparators, true);
+  readRandomReals(4840008, kRowSeparators, true, Mix::MostlyDecimal);
   textio::allowAvx2(true);
 }
 

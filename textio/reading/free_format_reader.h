@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "textio/reading/decimal_run.h"
+#include "textio/reading/decimal_run_avx2.h"
 #include "textio/reading/eight_digits.h"
 #include "textio/reading/integer_run.h"
 #include "textio/reading/integer_run_avx2.h"
@@ -116,7 +117,7 @@ inline void readRealItem(float* destination) {
 // look in this many items.
 inline constexpr int32_t kRunRetryItems = 16;
 
-// The integer run in the form the processor runs best.
+// The integer and the decimal runs in the form the processor runs best.
 inline int32_t takeIntegerRunOfForm(bool avx2, const unsigned char* record, size_t length,
                                     size_t& position, float* items, int32_t count) {
 #if defined(VANTOR_AVX2_FORMS)
@@ -125,6 +126,16 @@ inline int32_t takeIntegerRunOfForm(bool avx2, const unsigned char* record, size
   (void)avx2;
 #endif
   return takeIntegerRun(record, length, position, items, count);
+}
+
+inline int32_t takeDecimalRunOfForm(bool avx2, const unsigned char* record, size_t length,
+                                    size_t& position, float* items, int32_t count) {
+#if defined(VANTOR_AVX2_FORMS)
+  if (avx2) return takeDecimalRunAvx2(record, length, position, items, count);
+#else
+  (void)avx2;
+#endif
+  return takeDecimalRun(record, length, position, items, count);
 }
 
 // `count` REAL items stored one after the other from `items`, as many readRealItem calls would
@@ -148,7 +159,7 @@ inline void readRealItems(float* items, int32_t count) {
           int32_t left = static_cast<int32_t>(end - items);
           int32_t taken = takeIntegerRunOfForm(avx2, record, length, position, items, left);
           // Decimals, or whole numbers mixed with them.
-          if (taken == 0) taken = takeDecimalRun(record, length, position, items, left);
+          if (taken == 0) taken = takeDecimalRunOfForm(avx2, record, length, position, items, left);
           if (taken == 0) {
             lookForRunAt = items + std::min<ptrdiff_t>(kRunRetryItems, end - items);
           }

@@ -6,6 +6,7 @@
 // the per-item paths.
 #pragma once
 
+#include "textio/reading/digit_runs_avx2.h"
 #include "textio/reading/integer_run.h"
 #include "textio/vector_support.h"
 
@@ -19,6 +20,8 @@
 
 namespace textio {
 namespace integer_run_avx2 {
+
+using namespace digit_runs_avx2;
 
 VANTOR_AVX2_TARGET inline RunWindow classifyRunWindow(const unsigned char* text) {
   const __m256i zero = _mm256_set1_epi8('0');
@@ -38,22 +41,10 @@ VANTOR_AVX2_TARGET inline RunWindow classifyRunWindow(const unsigned char* text)
   return window;
 }
 
-// The eight characters that end just before `end`: a sample's digits and what stands before them.
-VANTOR_AVX2_TARGET inline long long eightBefore(const unsigned char* window, uint64_t end) {
-  long long text;
-  std::memcpy(&text, window + end - 8, sizeof text);
-  return text;
-}
-
-VANTOR_AVX2_TARGET inline long long laneMask(uint64_t digits) {
-  return static_cast<long long>(kLaneDigitMasks[digits]);
-}
-
 // The digit values of the next four samples whose ends are in `found`, the first after the blank
 // at `blank`: one sample to a 64-bit lane, the last digit in the lane's top byte and zeros in
-// front of the first, as laneDigitsOfTwo lays out two. Their ends are taken out of `found`, and
-// `blank` moves to the last. The ends stay in registers: a list of them in memory, written and
-// read back at once, would make each read wait for the writes.
+// front of the first. Their ends are taken out of `found`, and
+// `blank` moves to the last.
 VANTOR_AVX2_TARGET inline __m256i laneDigitsOfNextFour(const unsigned char* window, uint64_t& found,
                                                        uint64_t& blank) {
   uint64_t end0 = lowestBit(found);
@@ -64,29 +55,10 @@ VANTOR_AVX2_TARGET inline __m256i laneDigitsOfNextFour(const unsigned char* wind
   found &= found - 1;
   uint64_t end3 = lowestBit(found);
   found &= found - 1;
-  __m256i text = _mm256_set_epi64x(eightBefore(window, end3), eightBefore(window, end2),
-                                   eightBefore(window, end1), eightBefore(window, end0));
-  __m256i keep = _mm256_set_epi64x(laneMask(end3 - end2 - 1), laneMask(end2 - end1 - 1),
-                                   laneMask(end1 - end0 - 1), laneMask(end0 - blank - 1));
+  __m256i digits = laneDigitsOfFourRuns(window, end0, end1, end2, end3, end0 - blank - 1,
+                                        end1 - end0 - 1, end2 - end1 - 1, end3 - end2 - 1);
   blank = end3;
-  return _mm256_subs_epu8(_mm256_and_si256(text, keep), _mm256_set1_epi8('0'));
-}
-
-// Pairs of digits, then fours, then the whole eight, in 16-bit lanes within the 128-bit halves,
-// as valuesOfFourDigitRuns does: the values of the lanes of `first` and `second` in the order
-// first 0, 1, second 0, 1, first 2, 3, second 2, 3.
-VANTOR_AVX2_TARGET inline __m256i valuesOfLanes(__m256i first, __m256i second) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i tenAndOne = _mm256_set1_epi32(10 | (1 << 16));
-  const __m256i hundredAndOne = _mm256_set1_epi32(100 | (1 << 16));
-  const __m256i tenThousandAndOne = _mm256_set1_epi32(10000 | (1 << 16));
-  __m256i pairsA = _mm256_madd_epi16(_mm256_unpacklo_epi8(first, zero), tenAndOne);
-  __m256i pairsB = _mm256_madd_epi16(_mm256_unpackhi_epi8(first, zero), tenAndOne);
-  __m256i pairsC = _mm256_madd_epi16(_mm256_unpacklo_epi8(second, zero), tenAndOne);
-  __m256i pairsD = _mm256_madd_epi16(_mm256_unpackhi_epi8(second, zero), tenAndOne);
-  __m256i foursAB = _mm256_madd_epi16(_mm256_packs_epi32(pairsA, pairsB), hundredAndOne);
-  __m256i foursCD = _mm256_madd_epi16(_mm256_packs_epi32(pairsC, pairsD), hundredAndOne);
-  return _mm256_madd_epi16(_mm256_packs_epi32(foursAB, foursCD), tenThousandAndOne);
+  return digits;
 }
 
 // The next eight samples of `found`, stored at `items`. Below 10^8, so the conversion rounds the
@@ -95,9 +67,7 @@ VANTOR_AVX2_TARGET inline void convertNextEight(const unsigned char* window, uin
                                                 uint64_t& blank, float* items) {
   __m256i first = laneDigitsOfNextFour(window, found, blank);
   __m256i second = laneDigitsOfNextFour(window, found, blank);
-  __m256i values = valuesOfLanes(first, second);
-  values = _mm256_permute4x64_epi64(values, 0xD8);  // 64-bit lanes 0, 2, 1, 3: samples in order
-  _mm256_storeu_ps(items, _mm256_cvtepi32_ps(values));
+  _mm256_storeu_ps(items, _mm256_cvtepi32_ps(valuesOfEightRuns(first, second)));
 }
 
 // The next four samples of `found`, stored at `items`.
