@@ -62,33 +62,31 @@ __attribute__((target("avx2"))) inline __m256i timesTen(__m256i x) {
   return _mm256_mullo_epi16(x, _mm256_set1_epi16(10));
 }
 
-// All ones in the 16-bit lanes whose value, given as value - 32768, is at least `threshold`.
-__attribute__((target("avx2"))) inline __m256i atLeast(__m256i biased, int threshold) {
-  return _mm256_cmpgt_epi16(biased, _mm256_set1_epi16(static_cast<int16_t>(threshold - 1 - 32768)));
-}
-
-// The low byte of 16-bit lane `lane` of each 128-bit half, in every byte of that half.
-__attribute__((target("avx2"))) inline __m256i laneInEveryByte(__m256i x, int lane) {
-  return _mm256_shuffle_epi8(x, _mm256_set1_epi8(static_cast<char>(2 * lane)));
-}
-
 // Two characters in a 16-bit lane: `first` in the low byte, `second` in the high one.
 __attribute__((target("avx2"))) inline __m256i characterPair(__m256i first, __m256i second) {
   return _mm256_add_epi16(first, _mm256_slli_epi16(second, 8));
 }
 
+// Byte 0 of each 128-bit half in every byte of that half.
+__attribute__((target("avx2"))) inline __m256i inEveryByte(__m256i x) {
+  return _mm256_shuffle_epi8(x, _mm256_setzero_si256());
+}
+
 // Each 128-bit half of `words` holds the words of two neighbouring items, the right one (whose
-// text ends the pair) in the low eight bytes. The result's half holds the left item's text ending
-// where the right one's begins, and the right one's text ending at the half's last byte: with w
-// the right item's width, byte p is the right word's byte p - 8 when p >= 16 - w, else the left
-// word's byte p + w - 8, which the shuffle finds at p + w. Every source place lies in 0..15. The
-// bytes below the left item's text are its word's blanks; the pair to the left writes over them.
-__attribute__((target("avx2"))) inline __m256i joinedPairs(__m256i words, __m256i rightWidths) {
-  const __m256i place = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
-                                         2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m256i inRight = _mm256_cmpgt_epi8(_mm256_add_epi8(place, rightWidths), _mm256_set1_epi8(15));
-  __m256i shift = _mm256_blendv_epi8(rightWidths, _mm256_set1_epi8(-8), inRight);
-  return _mm256_shuffle_epi8(words, _mm256_add_epi8(place, shift));
+// text ends the pair) in the low eight bytes, and `rightWidth` has the right item's width w in
+// every byte. The result's half holds the right word in its high eight bytes and over it, moved
+// down by w, the left word, so that the left text ends where the right one begins: the left
+// word's blanks fall on the right word's, and a blank is a bit pattern that every character
+// covers when the two are or-ed. Byte p of the moved word is byte p + w of `words`; a source
+// place beyond 15 carries the top bit, which makes the byte zero, under the right text. The
+// bytes below the left word are left over; the pair to the left writes over them.
+__attribute__((target("avx2"))) inline __m256i joinedPair(__m256i words, __m256i rightWidth) {
+  const __m256i placeWithTopBitFrom16 =
+      _mm256_setr_epi8(0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C,
+                       0x7D, 0x7E, 0x7F, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79,
+                       0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F);
+  __m256i left = _mm256_shuffle_epi8(words, _mm256_add_epi8(placeWithTopBitFrom16, rightWidth));
+  return _mm256_or_si256(left, _mm256_bslli_epi128(words, 8));
 }
 
 }  // namespace row_text_avx2
@@ -105,13 +103,6 @@ __attribute__((target("avx2"))) inline unsigned char* renderSixteenItemsBefore(u
   // 0-3, 8-11 | 4-7, 12-15. Nothing below depends on the order until the stores.
   __m256i value =
       _mm256_packus_epi32(nearestIntegersInRange(lowReals), nearestIntegersInRange(highReals));
-  // Signed compares of value - 32768 stand for unsigned ones, which AVX2 lacks.
-  __m256i biased = _mm256_xor_si256(value, _mm256_set1_epi16(static_cast<int16_t>(0x8000)));
-  __m256i has2 = atLeast(biased, 10);
-  __m256i has3 = atLeast(biased, 100);
-  __m256i has4 = atLeast(biased, 1000);
-  __m256i has5 = atLeast(biased, 10000);
-
   // The five digits d5 (ten thousands) .. d1 (units).
   __m256i d5 = tenThousandths(value);
   __m256i rest = _mm256_sub_epi16(value, _mm256_mullo_epi16(d5, _mm256_set1_epi16(10000)));
@@ -122,42 +113,57 @@ __attribute__((target("avx2"))) inline unsigned char* renderSixteenItemsBefore(u
   __m256i d2 = _mm256_sub_epi16(q2, timesTen(q3));
   __m256i d1 = _mm256_sub_epi16(rest, timesTen(q2));
 
-  // A digit's character is the digit plus ' ', plus 16 more ('0' - ' ') when it is significant:
-  // a leading zero becomes a blank. The units digit always counts.
-  const __m256i blanks = _mm256_set1_epi16(0x2020);
-  const __m256i lowSixteen = _mm256_set1_epi16(0x0010);
-  const __m256i highSixteen = _mm256_set1_epi16(0x1000);
-  __m256i chars23 = _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(d5, 8), blanks),
-                                     _mm256_and_si256(has5, highSixteen));
-  __m256i chars45 = _mm256_add_epi16(
-      _mm256_add_epi16(characterPair(d4, d3), blanks),
-      _mm256_or_si256(_mm256_and_si256(has4, lowSixteen), _mm256_and_si256(has3, highSixteen)));
-  __m256i chars67 =
-      _mm256_add_epi16(_mm256_add_epi16(characterPair(d2, d1), _mm256_set1_epi16(0x3020)),
-                       _mm256_and_si256(has2, lowSixteen));
+  // Leading zeros, all ones in a lane where the digit and those before it are zero; the units
+  // digit always counts.
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i zero5 = _mm256_cmpeq_epi16(d5, zero);
+  __m256i zero4 = _mm256_and_si256(zero5, _mm256_cmpeq_epi16(d4, zero));
+  __m256i zero3 = _mm256_and_si256(zero4, _mm256_cmpeq_epi16(d3, zero));
+  __m256i zero2 = _mm256_and_si256(zero3, _mm256_cmpeq_epi16(d2, zero));
 
-  // Each item takes its digits and its separator: two characters, one more per extra digit.
-  __m256i extra = _mm256_add_epi16(_mm256_add_epi16(has2, has3), _mm256_add_epi16(has4, has5));
-  __m256i width = _mm256_sub_epi16(_mm256_set1_epi16(2), extra);
+  // A digit's character is the digit plus '0', less 16 ('0' - ' ') for a leading zero, which so
+  // becomes a blank; 16 is taken off in the low byte of a lane where the shifted mask leaves it
+  // there, in the high byte likewise.
+  const __m256i blanks = _mm256_set1_epi16(0x2020);
+  const __m256i digitBase = _mm256_set1_epi16(0x3030);
+  const __m256i sixteens = _mm256_set1_epi16(0x1010);
+  // Characters 2 and 3: a blank and the first digit.
+  __m256i chars23 =
+      _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(d5, 8), _mm256_set1_epi16(0x3020)),
+                       _mm256_and_si256(_mm256_slli_epi16(zero5, 8), sixteens));
+  __m256i lead45 = _mm256_or_si256(_mm256_srli_epi16(zero4, 8), _mm256_slli_epi16(zero3, 8));
+  __m256i chars45 = _mm256_sub_epi16(_mm256_add_epi16(characterPair(d4, d3), digitBase),
+                                     _mm256_and_si256(lead45, sixteens));
+  __m256i chars67 = _mm256_sub_epi16(_mm256_add_epi16(characterPair(d2, d1), digitBase),
+                                     _mm256_and_si256(_mm256_srli_epi16(zero2, 8), sixteens));
+
+  // Each item takes its digits and its separator: six characters, one less per leading zero.
+  __m256i leading =
+      _mm256_add_epi16(_mm256_add_epi16(zero5, zero4), _mm256_add_epi16(zero3, zero2));
+  __m256i width = _mm256_add_epi16(_mm256_set1_epi16(6), leading);
 
   // Words of characters 0..7, two neighbouring items to a 128-bit half: items 0,1 | 4,5 first,
-  // then 2,3 | 6,7, then 8,9 | 12,13, then 10,11 | 14,15; and beside each pair the right item's
-  // width in every byte of its half.
+  // then 2,3 | 6,7, then 8,9 | 12,13, then 10,11 | 14,15. The widths go through the same
+  // unpacking, which leaves the right item's width in byte 0 of each half.
   __m256i front = _mm256_unpacklo_epi16(blanks, chars23);
   __m256i back = _mm256_unpacklo_epi16(chars45, chars67);
   __m256i frontHigh = _mm256_unpackhi_epi16(blanks, chars23);
   __m256i backHigh = _mm256_unpackhi_epi16(chars45, chars67);
+  __m256i widths = _mm256_unpacklo_epi16(width, width);
+  __m256i widthsHigh = _mm256_unpackhi_epi16(width, width);
   alignas(32) unsigned char pairs[8][16];
   _mm256_store_si256(reinterpret_cast<__m256i*>(pairs[0]),
-                     joinedPairs(_mm256_unpacklo_epi32(front, back), laneInEveryByte(width, 0)));
+                     joinedPair(_mm256_unpacklo_epi32(front, back),
+                                inEveryByte(_mm256_unpacklo_epi32(widths, widths))));
   _mm256_store_si256(reinterpret_cast<__m256i*>(pairs[2]),
-                     joinedPairs(_mm256_unpackhi_epi32(front, back), laneInEveryByte(width, 2)));
-  _mm256_store_si256(
-      reinterpret_cast<__m256i*>(pairs[4]),
-      joinedPairs(_mm256_unpacklo_epi32(frontHigh, backHigh), laneInEveryByte(width, 4)));
-  _mm256_store_si256(
-      reinterpret_cast<__m256i*>(pairs[6]),
-      joinedPairs(_mm256_unpackhi_epi32(frontHigh, backHigh), laneInEveryByte(width, 6)));
+                     joinedPair(_mm256_unpackhi_epi32(front, back),
+                                inEveryByte(_mm256_unpackhi_epi32(widths, widths))));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(pairs[4]),
+                     joinedPair(_mm256_unpacklo_epi32(frontHigh, backHigh),
+                                inEveryByte(_mm256_unpacklo_epi32(widthsHigh, widthsHigh))));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(pairs[6]),
+                     joinedPair(_mm256_unpackhi_epi32(frontHigh, backHigh),
+                                inEveryByte(_mm256_unpackhi_epi32(widthsHigh, widthsHigh))));
 
   // The pairs' widths, in the lanes' order: items 0+1, 2+3, 8+9, 10+11 | 4+5, 6+7, 12+13, 14+15.
   alignas(32) int32_t pairWidth[8];
