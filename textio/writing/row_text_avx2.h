@@ -8,7 +8,7 @@
 // nearestInteger's, done in single precision: the reals in range are decided by comparison
 // before any conversion, and within it truncation and the exact fraction give the same integer
 // as adding a half in double. The digits are split in sixteen 16-bit lanes; each value becomes
-// one word of eight characters, digits on the right and blanks on the left, and the words of two
+// one word of eight bytes, its digits on the right and blanks before them, and the words of two
 // neighbouring items are joined into sixteen bytes that hold both texts one after the other, so
 // a row takes one store per two items.
 //
@@ -74,12 +74,13 @@ __attribute__((target("avx2"))) inline __m256i inEveryByte(__m256i x) {
 
 // Each 128-bit half of `words` holds the words of two neighbouring items, the right one (whose
 // text ends the pair) in the low eight bytes, and `rightWidth` has the right item's width w in
-// every byte. The result's half holds the right word in its high eight bytes and over it, moved
-// down by w, the left word, so that the left text ends where the right one begins: the left
-// word's blanks fall on the right word's, and a blank is a bit pattern that every character
-// covers when the two are or-ed. Byte p of the moved word is byte p + w of `words`; a source
-// place beyond 15 carries the top bit, which makes the byte zero, under the right text. The
-// bytes below the left word are left over; the pair to the left writes over them.
+// every byte. The result's half holds the right word in its high eight bytes and, or-ed over it
+// and moved down by w, the left word, so that the left text ends where the right one begins.
+// Wherever either word has its text, the other has a blank or a zero, and or-ing either
+// into a character leaves the character: digits and the blank all carry the blank's one bit.
+// Byte p of the moved word is byte p + w of `words`; a source place beyond 15 carries the top
+// bit, which makes the byte zero, under the right text. The bytes below the left word are left
+// over; the pair to the left writes over them.
 __attribute__((target("avx2"))) inline __m256i joinedPair(__m256i words, __m256i rightWidth) {
   const __m256i placeWithTopBitFrom16 =
       _mm256_setr_epi8(0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C,
@@ -124,7 +125,6 @@ __attribute__((target("avx2"))) inline unsigned char* renderSixteenItemsBefore(u
   // A digit's character is the digit plus '0', less 16 ('0' - ' ') for a leading zero, which so
   // becomes a blank; 16 is taken off in the low byte of a lane where the shifted mask leaves it
   // there, in the high byte likewise.
-  const __m256i blanks = _mm256_set1_epi16(0x2020);
   const __m256i digitBase = _mm256_set1_epi16(0x3030);
   const __m256i sixteens = _mm256_set1_epi16(0x1010);
   // Characters 2 and 3: a blank and the first digit.
@@ -145,9 +145,11 @@ __attribute__((target("avx2"))) inline unsigned char* renderSixteenItemsBefore(u
   // Words of characters 0..7, two neighbouring items to a 128-bit half: items 0,1 | 4,5 first,
   // then 2,3 | 6,7, then 8,9 | 12,13, then 10,11 | 14,15. The widths go through the same
   // unpacking, which leaves the right item's width in byte 0 of each half.
-  __m256i front = _mm256_unpacklo_epi16(blanks, chars23);
+  // Characters 0 and 1 are never in an item's text (at most five digits and the separator), so
+  // they are left zero, which or-ing leaves as it finds.
+  __m256i front = _mm256_unpacklo_epi16(zero, chars23);
   __m256i back = _mm256_unpacklo_epi16(chars45, chars67);
-  __m256i frontHigh = _mm256_unpackhi_epi16(blanks, chars23);
+  __m256i frontHigh = _mm256_unpackhi_epi16(zero, chars23);
   __m256i backHigh = _mm256_unpackhi_epi16(chars45, chars67);
   __m256i widths = _mm256_unpacklo_epi16(width, width);
   __m256i widthsHigh = _mm256_unpackhi_epi16(width, width);
@@ -165,17 +167,18 @@ __attribute__((target("avx2"))) inline unsigned char* renderSixteenItemsBefore(u
                      joinedPair(_mm256_unpackhi_epi32(frontHigh, backHigh),
                                 inEveryByte(_mm256_unpackhi_epi32(widthsHigh, widthsHigh))));
 
-  // The pairs' widths, in the lanes' order: items 0+1, 2+3, 8+9, 10+11 | 4+5, 6+7, 12+13, 14+15.
-  alignas(32) int32_t pairWidth[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(pairWidth),
-                     _mm256_madd_epi16(width, _mm256_set1_epi16(1)));
+  // The pairs' widths, negated (all ones is the cheapest constant), in the lanes' order: items
+  // 0+1, 2+3, 8+9, 10+11 | 4+5, 6+7, 12+13, 14+15.
+  alignas(32) int32_t minusPairWidth[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(minusPairWidth),
+                     _mm256_madd_epi16(width, _mm256_set1_epi16(-1)));
 
   // Right to left: items 0+1 .. 14+15, as the pairs' and the widths' places.
   constexpr int kPairPlace[8] = {0, 2, 1, 3, 4, 6, 5, 7};
   constexpr int kWidthPlace[8] = {0, 1, 4, 5, 2, 3, 6, 7};
   for (int k = 0; k < 8; ++k) {
     std::memcpy(end - 16, pairs[kPairPlace[k]], 16);
-    end -= pairWidth[kWidthPlace[k]];
+    end += minusPairWidth[kWidthPlace[k]];
   }
   return end;
 }
