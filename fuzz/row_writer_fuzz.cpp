@@ -1,8 +1,8 @@
 // The mirrored row statement against the statement it stands for, on arbitrary reals. Rows of
 // any length, with records of text between them so that each row meets held output of every
 // size, go to two scratch files: once through writeNearestIntegerRecord (rendered in place,
-// eight samples at a time where it can) and once item by item through nearestInteger and
-// writeInteger. The two files must be equal.
+// sixteen samples at a time with AVX2 or eight with SSE2 where it can) and once item by item
+// through nearestInteger and writeInteger. The two files must be equal.
 //
 // Input: the whole input, four bytes to a real, is the pool the rows take their reals from,
 // cyclically. A real whose first byte has its top bit clear is a sample of a 16-bit image: the
@@ -10,7 +10,9 @@
 // four bytes' bit pattern (NaN, infinities, negatives, huge values). The input, read again from
 // its start one byte at a time, also gives the statements: bits 0-1 of a byte choose a text
 // record of up to 63 characters (0), a row of up to 255 items (1), a row of up to 2,200 items
-// taken from the next byte too (2), or a row too long to be rendered in place (3).
+// taken from the next byte too (2), or a row too long to be rendered in place (3). The top bit
+// of the input's last byte forbids AVX2 for that input, so that on a processor with AVX2 the
+// SSE2 form is reached as a whole row's way too, not only for a row's last few items.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "fuzz/read_whole.h"
 #include "textio/failure_report.h"
 #include "textio/records/text_unit.h"
+#include "textio/vector_support.h"
 #include "textio/writing/record_writer.h"
 
 namespace {
@@ -93,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string inPlacePath = scratchFile("place");
   static const std::string itemPath = scratchFile("items");
   const std::vector<float> pool = realPool(data, size);
+  textio::allowAvx2(size == 0 || (data[size - 1] & 0x80) == 0);
   openUnit(kInPlaceUnit, inPlacePath);
   openUnit(kItemUnit, itemPath);
   static const char kText[] = "0123456789abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ_";

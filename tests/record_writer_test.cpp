@@ -23,6 +23,7 @@
 #include "tests/temp_dir.h"
 #include "textio/failure_report.h"
 #include "textio/records/text_unit.h"
+#include "textio/vector_support.h"
 
 namespace textio {
 namespace {
@@ -348,24 +349,32 @@ std::vector<float> mixedReals(size_t count) {
   return reals;
 }
 
+// The row writer as it runs on this processor and, where that is the AVX2 form, with AVX2
+// forbidden too, so that the SSE2 form is checked on the same machine.
+constexpr bool kAvx2Choices[] = {true, false};
+
 TEST_F(WriteStatements, MirroredRowsMatchTheirItems) {
   const std::vector<float> reals = mixedReals(6000);
-  // Lengths around a group of eight, a tool row, a record beyond the held block, and one beyond
-  // the room that the output area gives, which takes the general way.
-  for (size_t count : {0, 1, 7, 8, 9, 16, 23, 2200, 4000, 6000}) {
-    auto rows = [&](RowWriter writeRow) {
-      return written([&] {
-        statement(100, "(A)", [] { text("P2"); });
-        for (int r = 0; r < 3; ++r) rowStatement(110, writeRow, reals, count);
-        statement(111, nullptr, [] { text("end"); });
-      });
-    };
-    std::string expected = rows(itemByItemRow);
-    EXPECT_EQ(rows(inPlaceRow), expected) << count << " items";
+  // Lengths around groups of eight and sixteen, a tool row, a record beyond the held block, and
+  // one beyond the room that the output area gives, which takes the general way.
+  for (bool avx2 : kAvx2Choices) {
+    allowAvx2(avx2);
+    for (size_t count : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 31, 33, 2200, 4000, 6000}) {
+      auto rows = [&](RowWriter writeRow) {
+        return written([&] {
+          statement(100, "(A)", [] { text("P2"); });
+          for (int r = 0; r < 3; ++r) rowStatement(110, writeRow, reals, count);
+          statement(111, nullptr, [] { text("end"); });
+        });
+      };
+      std::string expected = rows(itemByItemRow);
+      EXPECT_EQ(rows(inPlaceRow), expected) << count << " items, AVX2 " << avx2;
+    }
   }
+  allowAvx2(true);
 }
 
-// Every value the eight-at-a-time path takes, and the halves on both sides of each.
+// Every value the sixteen- and eight-at-a-time paths take, and the halves on both sides of each.
 TEST_F(WriteStatements, EverySixteenBitValueMatchesItsItem) {
   std::vector<float> reals;
   for (int value = 0; value < 65536; ++value) {
@@ -382,7 +391,11 @@ TEST_F(WriteStatements, EverySixteenBitValueMatchesItsItem) {
       }
     });
   };
-  EXPECT_EQ(rows(inPlaceRow), rows(itemByItemRow));
+  for (bool avx2 : kAvx2Choices) {
+    allowAvx2(avx2);
+    EXPECT_EQ(rows(inPlaceRow), rows(itemByItemRow)) << "AVX2 " << avx2;
+  }
+  allowAvx2(true);
 }
 
 // What the operating system is handed, write by write: standard output is one end of a

@@ -10,15 +10,18 @@
 // as for a record from the record buffer, so the operating system sees the same writes.
 //
 // The record is rendered from its line feed backwards, last item first (item_text_before.h),
-// eight items at a time where SSE2 is there and their values are small (row_text_sse2.h).
+// sixteen items at a time where the processor has AVX2 (row_text_avx2.h), else eight at a time
+// with SSE2 (row_text_sse2.h), as long as their values are small; one at a time otherwise.
 #include <cstdint>
 #include <cstring>
 
 #include "textio/records/text_unit.h"
 #include "textio/records/unit_buffers.h"
+#include "textio/vector_support.h"
 #include "textio/writing/integer_text.h"
 #include "textio/writing/item_text_before.h"
 #include "textio/writing/record_writer.h"
+#include "textio/writing/row_text_avx2.h"
 #include "textio/writing/row_text_sse2.h"
 
 namespace textio {
@@ -28,8 +31,39 @@ constexpr size_t kItemRoom = 12;  // the separator, a sign and ten digits
 // The word of the record's first item may start up to six bytes before the record.
 constexpr size_t kWordOverhang = 8;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// renderRecordBefore's loop compiled for AVX2, so that the sixteen-item form inlines into it:
+// sixteen items at a time, then eight, then one at a time.
+__attribute__((target("avx2"))) unsigned char* renderRecordBeforeAvx2(unsigned char* end,
+                                                                      const float* reals,
+                                                                      int32_t count) {
+  unsigned char* at = end;
+  *--at = '\n';
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    if (unsigned char* first = renderSixteenItemsBefore(at, reals + i)) {
+      at = first;
+      continue;
+    }
+    for (int k = 0; k < 16; ++k) at = renderItemBefore(at, nearestInteger(reals[i + k]));
+  }
+  if (i + 8 <= count) {
+    if (unsigned char* first = renderEightItemsBefore(at, reals + i)) {
+      at = first;
+      i += 8;
+    }
+  }
+  for (; i < count; ++i) at = renderItemBefore(at, nearestInteger(reals[i]));
+  return at;
+}
+#endif
+
 // Renders the record's items and line feed so that they end at `end`; returns the first byte.
+// The processor's AVX2 is asked once a record.
 unsigned char* renderRecordBefore(unsigned char* end, const float* reals, int32_t count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (avx2InUse()) return renderRecordBeforeAvx2(end, reals, count);
+#endif
   unsigned char* at = end;
   *--at = '\n';
   int32_t i = 0;
