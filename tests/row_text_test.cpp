@@ -108,7 +108,7 @@ TEST(RowText, EightAtATimeLeavesOtherValues) {
 }
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(VANTOR_AVX2_FORMS)
 bool processorHasAvx2() {
   allowAvx2(true);
   return avx2InUse();

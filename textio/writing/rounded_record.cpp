@@ -31,12 +31,11 @@ constexpr size_t kItemRoom = 12;  // the separator, a sign and ten digits
 // The word of the record's first item may start up to six bytes before the record.
 constexpr size_t kWordOverhang = 8;
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(VANTOR_AVX2_FORMS)
 // renderRecordBefore's loop compiled for AVX2, so that the sixteen-item form inlines into it:
 // sixteen items at a time, then eight, then one at a time.
-__attribute__((target("avx2"))) unsigned char* renderRecordBeforeAvx2(unsigned char* end,
-                                                                      const float* reals,
-                                                                      int32_t count) {
+VANTOR_AVX2_TARGET unsigned char* renderRecordBeforeAvx2(unsigned char* end, const float* reals,
+                                                         int32_t count) {
   unsigned char* at = end;
   *--at = '\n';
   int32_t i = 0;
@@ -61,7 +60,7 @@ __attribute__((target("avx2"))) unsigned char* renderRecordBeforeAvx2(unsigned c
 // Renders the record's items and line feed so that they end at `end`; returns the first byte.
 // The processor's AVX2 is asked once a record.
 unsigned char* renderRecordBefore(unsigned char* end, const float* reals, int32_t count) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(VANTOR_AVX2_FORMS)
   if (avx2InUse()) return renderRecordBeforeAvx2(end, reals, count);
 #endif
   unsigned char* at = end;

@@ -16,7 +16,9 @@
 // the record loop that carries the same attribute; nothing here may run before avx2InUse says so.
 #pragma once
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "textio/vector_support.h"
+
+#if defined(VANTOR_AVX2_FORMS)
 #include <immintrin.h>
 
 #include <cstdint>
@@ -27,7 +29,7 @@ namespace row_text_avx2 {
 
 // The reals whose nearest integer lies in 0..65535 are those strictly between -0.5 and 65535.5,
 // both exact in single precision; NaN fails both ordered comparisons.
-__attribute__((target("avx2"))) inline __m256 inSixteenBitRange(__m256 reals) {
+VANTOR_AVX2_TARGET inline __m256 inSixteenBitRange(__m256 reals) {
   __m256 above = _mm256_cmp_ps(reals, _mm256_set1_ps(-0.5f), _CMP_GT_OQ);
   __m256 below = _mm256_cmp_ps(reals, _mm256_set1_ps(65535.5f), _CMP_LT_OQ);
   return _mm256_and_ps(above, below);
@@ -37,7 +39,7 @@ __attribute__((target("avx2"))) inline __m256 inSixteenBitRange(__m256 reals) {
 // are both exact (the remainder of a real below 2^16 has at most 24 significant bits); adding a
 // half in single precision instead would round 0.49999997 up to 1. A real in (-0.5, 0) truncates
 // to -0 with a remainder below a half, which converts to 0.
-__attribute__((target("avx2"))) inline __m256i nearestIntegersInRange(__m256 reals) {
+VANTOR_AVX2_TARGET inline __m256i nearestIntegersInRange(__m256 reals) {
   __m256 whole = _mm256_round_ps(reals, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   __m256 roundsUp = _mm256_cmp_ps(_mm256_sub_ps(reals, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
   return _mm256_cvttps_epi32(_mm256_add_ps(whole, _mm256_and_ps(roundsUp, _mm256_set1_ps(1.0f))));
@@ -46,29 +48,29 @@ __attribute__((target("avx2"))) inline __m256i nearestIntegersInRange(__m256 rea
 // x / d for 16-bit lanes by multiplying with a rounded-up reciprocal; the constants are exact
 // for every x the callers pass (x below 65536 for 10,000, below 10,000 for the others), which
 // the tests check by rendering every value.
-__attribute__((target("avx2"))) inline __m256i tenThousandths(__m256i x) {
+VANTOR_AVX2_TARGET inline __m256i tenThousandths(__m256i x) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi16(x, 4), _mm256_set1_epi16(839)), 3);
 }
-__attribute__((target("avx2"))) inline __m256i thousandths(__m256i x) {
+VANTOR_AVX2_TARGET inline __m256i thousandths(__m256i x) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(8389)), 7);
 }
-__attribute__((target("avx2"))) inline __m256i hundredths(__m256i x) {
+VANTOR_AVX2_TARGET inline __m256i hundredths(__m256i x) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(5243)), 3);
 }
-__attribute__((target("avx2"))) inline __m256i tenths(__m256i x) {
+VANTOR_AVX2_TARGET inline __m256i tenths(__m256i x) {
   return _mm256_mulhi_epu16(x, _mm256_set1_epi16(6554));
 }
-__attribute__((target("avx2"))) inline __m256i timesTen(__m256i x) {
+VANTOR_AVX2_TARGET inline __m256i timesTen(__m256i x) {
   return _mm256_mullo_epi16(x, _mm256_set1_epi16(10));
 }
 
 // Two characters in a 16-bit lane: `first` in the low byte, `second` in the high one.
-__attribute__((target("avx2"))) inline __m256i characterPair(__m256i first, __m256i second) {
+VANTOR_AVX2_TARGET inline __m256i characterPair(__m256i first, __m256i second) {
   return _mm256_add_epi16(first, _mm256_slli_epi16(second, 8));
 }
 
 // Byte 0 of each 128-bit half in every byte of that half.
-__attribute__((target("avx2"))) inline __m256i inEveryByte(__m256i x) {
+VANTOR_AVX2_TARGET inline __m256i inEveryByte(__m256i x) {
   return _mm256_shuffle_epi8(x, _mm256_setzero_si256());
 }
 
@@ -81,7 +83,7 @@ __attribute__((target("avx2"))) inline __m256i inEveryByte(__m256i x) {
 // Byte p of the moved word is byte p + w of `words`; a source place beyond 15 carries the top
 // bit, which makes the byte zero, under the right text. The bytes below the left word are left
 // over; the pair to the left writes over them.
-__attribute__((target("avx2"))) inline __m256i joinedPair(__m256i words, __m256i rightWidth) {
+VANTOR_AVX2_TARGET inline __m256i joinedPair(__m256i words, __m256i rightWidth) {
   const __m256i placeWithTopBitFrom16 =
       _mm256_setr_epi8(0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C,
                        0x7D, 0x7E, 0x7F, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79,
@@ -92,8 +94,8 @@ __attribute__((target("avx2"))) inline __m256i joinedPair(__m256i words, __m256i
 
 }  // namespace row_text_avx2
 
-__attribute__((target("avx2"))) inline unsigned char* renderSixteenItemsBefore(unsigned char* end,
-                                                                               const float* reals) {
+VANTOR_AVX2_TARGET inline unsigned char* renderSixteenItemsBefore(unsigned char* end,
+                                                                  const float* reals) {
   using namespace row_text_avx2;
   __m256 lowReals = _mm256_loadu_ps(reals);
   __m256 highReals = _mm256_loadu_ps(reals + 8);
