@@ -55,12 +55,6 @@ VANTOR_AVX2_TARGET inline int halfwayQuotients(__m256d quotients) {
   return _mm256_movemask_pd(_mm256_castsi256_pd(same));
 }
 
-VANTOR_AVX2_TARGET inline __m256d powersOfTen(uint64_t digits0, uint64_t digits1, uint64_t digits2,
-                                              uint64_t digits3) {
-  return _mm256_set_pd(kPowersOfTenBelow8[digits3], kPowersOfTenBelow8[digits2],
-                       kPowersOfTenBelow8[digits1], kPowersOfTenBelow8[digits0]);
-}
-
 // The next sample's end and the end of its whole digits, taken out of `bits`.
 struct SampleEnd {
   uint64_t end;
@@ -72,11 +66,6 @@ VANTOR_AVX2_TARGET inline SampleEnd takeSampleEnd(DecimalSampleBits& bits) {
   bits.ends &= bits.ends - 1;
   bits.wholeEnds &= bits.wholeEnds - 1;
   return next;
-}
-
-// The fraction digits of a sample: none when it has no point.
-VANTOR_AVX2_TARGET inline uint64_t fractionDigits(SampleEnd sample) {
-  return sample.end - sample.wholeEnd - (sample.end != sample.wholeEnd ? 1 : 0);
 }
 
 // The next four samples of `bits` after the blank at `blank`: stores their values at `items` up
@@ -93,17 +82,20 @@ VANTOR_AVX2_TARGET inline int convertNextFourDecimals(const unsigned char* windo
   SampleEnd b = takeSampleEnd(bits);
   SampleEnd c = takeSampleEnd(bits);
   SampleEnd d = takeSampleEnd(bits);
-  uint64_t fractionA = fractionDigits(a);
-  uint64_t fractionB = fractionDigits(b);
-  uint64_t fractionC = fractionDigits(c);
-  uint64_t fractionD = fractionDigits(d);
-  __m256i wholes = laneDigitsOfFourRuns(window, a.wholeEnd, b.wholeEnd, c.wholeEnd, d.wholeEnd,
-                                        a.wholeEnd - blank - 1, b.wholeEnd - a.end - 1,
-                                        c.wholeEnd - b.end - 1, d.wholeEnd - c.end - 1);
-  __m256i fractions = laneDigitsOfFourRuns(window, a.end, b.end, c.end, d.end, fractionA, fractionB,
-                                           fractionC, fractionD);
+  const __m256i one = _mm256_set1_epi64x(1);
+  __m256i ends = _mm256_set_epi64x(d.end, c.end, b.end, a.end);
+  __m256i wholeEnds = _mm256_set_epi64x(d.wholeEnd, c.wholeEnd, b.wholeEnd, a.wholeEnd);
+  __m256i before = _mm256_set_epi64x(c.end, b.end, a.end, blank);
+  __m256i wholeDigits = _mm256_sub_epi64(_mm256_sub_epi64(wholeEnds, before), one);
+  // No point: the whole digits end at the blank and there is no fraction.
+  __m256i fractionDigits =
+      _mm256_sub_epi64(_mm256_sub_epi64(_mm256_sub_epi64(ends, wholeEnds), one),
+                       _mm256_cmpeq_epi64(ends, wholeEnds));
+  __m256i wholes =
+      laneDigitsOfFourRuns(window, a.wholeEnd, b.wholeEnd, c.wholeEnd, d.wholeEnd, wholeDigits);
+  __m256i fractions = laneDigitsOfFourRuns(window, a.end, b.end, c.end, d.end, fractionDigits);
   __m256i runs = valuesOfEightRuns(wholes, fractions);
-  __m256d powers = powersOfTen(fractionA, fractionB, fractionC, fractionD);
+  __m256d powers = _mm256_i64gather_pd(kPowersOfTenBelow8, fractionDigits, 8);
   __m256d whole = _mm256_cvtepi32_pd(_mm256_castsi256_si128(runs));
   __m256d fraction = _mm256_cvtepi32_pd(_mm256_extracti128_si256(runs, 1));
   __m256d quotients = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(whole, powers), fraction), powers);
@@ -117,9 +109,9 @@ VANTOR_AVX2_TARGET inline int convertNextFourDecimals(const unsigned char* windo
   int stored = std::countr_zero(static_cast<unsigned>(halfway));
   alignas(16) float four[4];
   _mm_store_ps(four, values);
-  const uint64_t ends[3] = {a.end, b.end, c.end};
+  const uint64_t storedEnds[3] = {a.end, b.end, c.end};
   for (int k = 0; k < stored; ++k) items[k] = four[k];
-  if (stored != 0) blank = ends[stored - 1];
+  if (stored != 0) blank = storedEnds[stored - 1];
   return stored;
 }
 

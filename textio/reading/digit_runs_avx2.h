@@ -43,6 +43,18 @@ VANTOR_AVX2_TARGET inline __m256i laneDigitsOfFourRuns(const unsigned char* wind
   return _mm256_subs_epu8(_mm256_and_si256(text, keep), _mm256_set1_epi8('0'));
 }
 
+// The same, with the four lengths as the 64-bit lanes of `lengths`: a run of n digits keeps the
+// top n bytes of its lane, all ones shifted up by 64 - 8n (by 64, to nothing, for n = 0).
+VANTOR_AVX2_TARGET inline __m256i laneDigitsOfFourRuns(const unsigned char* window, uint64_t end0,
+                                                       uint64_t end1, uint64_t end2, uint64_t end3,
+                                                       __m256i lengths) {
+  __m256i text = _mm256_set_epi64x(eightBefore(window, end3), eightBefore(window, end2),
+                                   eightBefore(window, end1), eightBefore(window, end0));
+  __m256i dropped = _mm256_sub_epi64(_mm256_set1_epi64x(64), _mm256_slli_epi64(lengths, 3));
+  __m256i keep = _mm256_sllv_epi64(_mm256_set1_epi64x(-1), dropped);
+  return _mm256_subs_epu8(_mm256_and_si256(text, keep), _mm256_set1_epi8('0'));
+}
+
 // Pairs of digits, then fours, then the whole eight, in 16-bit lanes within the 128-bit halves,
 // as valuesOfFourDigitRuns does: the values of the lanes of `first` and `second` in the order
 // first 0, 1, second 0, 1, first 2, 3, second 2, 3.
