@@ -70,6 +70,17 @@ TEST(RowText, OneAtATimeGivesTheIntegerText) {
   return reals;
 }
 
+// What a renderer of a group of items (eight or sixteen at a time) leaves before the end of a
+// buffer; `taken` false and nothing when it leaves the group to the one-at-a-time way.
+template <typename Render>
+[[maybe_unused]] std::string renderedGroup(Render render, const float* reals, bool& taken) {
+  unsigned char buffer[kRoom];
+  unsigned char* first = render(buffer + kRoom, reals);
+  taken = first != nullptr;
+  if (!taken) return "";
+  return std::string(reinterpret_cast<char*>(first), reinterpret_cast<char*>(buffer + kRoom));
+}
+
 // Values outside 0..65535 and the reals nearest to the range's ends that round outside it.
 [[maybe_unused]] constexpr float kOutside[] = {-0.5f,   65535.5f, 65536.0f,  -1.0f,
                                                NAN,     INFINITY, -INFINITY, 3.0e9f,
@@ -77,11 +88,7 @@ TEST(RowText, OneAtATimeGivesTheIntegerText) {
 
 #if defined(__SSE2__)
 std::string eightAtATime(const float* reals, bool& taken) {
-  unsigned char buffer[kRoom];
-  unsigned char* first = renderEightItemsBefore(buffer + kRoom, reals);
-  taken = first != nullptr;
-  if (!taken) return "";
-  return std::string(reinterpret_cast<char*>(first), reinterpret_cast<char*>(buffer + kRoom));
+  return renderedGroup(renderEightItemsBefore, reals, taken);
 }
 
 TEST(RowText, EightAtATimeMatchesOneAtATimeOnEverySixteenBitValue) {
@@ -115,11 +122,7 @@ bool processorHasAvx2() {
 }
 
 std::string sixteenAtATime(const float* reals, bool& taken) {
-  unsigned char buffer[kRoom];
-  unsigned char* first = renderSixteenItemsBefore(buffer + kRoom, reals);
-  taken = first != nullptr;
-  if (!taken) return "";
-  return std::string(reinterpret_cast<char*>(first), reinterpret_cast<char*>(buffer + kRoom));
+  return renderedGroup(renderSixteenItemsBefore, reals, taken);
 }
 
 // Every value in each of the sixteen places, with every width beside it: the groups start at

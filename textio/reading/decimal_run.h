@@ -120,6 +120,42 @@ struct TwoDecimals {
   size_t runLengths[4];  // 0 to 7 digits each
 };
 
+// The next sample's end and the end of its whole digits (its point, or the end blank when it has
+// none), taken out of `bits`.
+struct SampleEnd {
+  size_t end;
+  size_t wholeEnd;
+};
+
+inline SampleEnd takeSampleEnd(DecimalSampleBits& bits) {
+  SampleEnd next{lowestBit(bits.ends), lowestBit(bits.wholeEnds)};
+  bits.ends &= bits.ends - 1;
+  bits.wholeEnds &= bits.wholeEnds - 1;
+  return next;
+}
+
+// A sample's fraction digits: none when it has no point.
+inline size_t fractionDigitsOf(SampleEnd sample) {
+  return sample.end - sample.wholeEnd - (sample.end != sample.wholeEnd ? 1 : 0);
+}
+
+// The next two samples of `bits`, the first after the blank at `blank`, taken out of `bits`.
+inline TwoDecimals takeTwoDecimals(DecimalSampleBits& bits, size_t blank) {
+  SampleEnd a = takeSampleEnd(bits);
+  SampleEnd b = takeSampleEnd(bits);
+  TwoDecimals two;
+  two.start = blank;
+  two.runEnds[0] = a.wholeEnd;
+  two.runEnds[1] = b.wholeEnd;
+  two.runEnds[2] = a.end;
+  two.runEnds[3] = b.end;
+  two.runLengths[0] = a.wholeEnd - blank - 1;
+  two.runLengths[1] = b.wholeEnd - a.end - 1;
+  two.runLengths[2] = fractionDigitsOf(a);
+  two.runLengths[3] = fractionDigitsOf(b);
+  return two;
+}
+
 // Stores the samples' values at `items` up to the first whose quotient lies exactly halfway
 // between two floats, and returns how many it stored.
 inline int convertTwoDecimalsPortable(const unsigned char* text, const TwoDecimals& two,
@@ -193,37 +229,17 @@ inline int32_t takeDecimalRun(const unsigned char* record, size_t length, size_t
     const unsigned char* window = record + position;
     if (window[0] != ' ') break;
     DecimalSampleBits bits = plainDecimalSampleEnds(classifyDecimalWindow<kVector>(window));
-    uint64_t ends = bits.ends;
-    uint64_t wholeEnds = bits.wholeEnds;
     size_t blank = 0;  // the blank before the next sample
     // While the window has two more ends.
-    while ((ends & (ends - 1)) != 0) {
-      TwoDecimals two;  // offsets in the window
-      two.start = blank;
-      size_t endA = lowestBit(ends);
-      size_t wholeEndA = lowestBit(wholeEnds);
-      ends &= ends - 1;
-      wholeEnds &= wholeEnds - 1;
-      size_t endB = lowestBit(ends);
-      size_t wholeEndB = lowestBit(wholeEnds);
-      ends &= ends - 1;
-      wholeEnds &= wholeEnds - 1;
-      two.runEnds[0] = wholeEndA;
-      two.runEnds[1] = wholeEndB;
-      two.runEnds[2] = endA;
-      two.runEnds[3] = endB;
-      two.runLengths[0] = wholeEndA - blank - 1;
-      two.runLengths[1] = wholeEndB - endA - 1;
-      // No point: the whole digits end at the blank and there is no fraction.
-      two.runLengths[2] = endA - wholeEndA - (endA != wholeEndA ? 1 : 0);
-      two.runLengths[3] = endB - wholeEndB - (endB != wholeEndB ? 1 : 0);
+    while ((bits.ends & (bits.ends - 1)) != 0) {
+      TwoDecimals two = takeTwoDecimals(bits, blank);  // offsets in the window
       int stored = convertTwoDecimals<kVector>(window, two, next);
       next += stored;
       if (stored != 2) {
-        position += stored == 0 ? blank : endA;
+        position += stored == 0 ? blank : two.runEnds[2];
         return static_cast<int32_t>(next - items);
       }
-      blank = endB;
+      blank = two.runEnds[3];
       if (next == last) break;
     }
     if (blank == 0) break;

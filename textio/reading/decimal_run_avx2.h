@@ -24,24 +24,12 @@ namespace decimal_run_avx2 {
 using namespace digit_runs_avx2;
 
 VANTOR_AVX2_TARGET inline DecimalWindow classifyDecimalWindow(const unsigned char* text) {
-  const __m256i zero = _mm256_set1_epi8('0');
-  const __m256i nine = _mm256_set1_epi8(9);
-  const __m256i blank = _mm256_set1_epi8(' ');
-  const __m256i point = _mm256_set1_epi8('.');
   DecimalWindow window;
   for (int half = 0; half < 2; ++half) {
-    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * half));
-    // A digit's offset from '0', taken as unsigned, is at most 9: then max(offset, 9) is 9.
-    __m256i offsets = _mm256_sub_epi8(chunk, zero);
-    __m256i digits = _mm256_cmpeq_epi8(_mm256_max_epu8(offsets, nine), nine);
-    int shift = 32 * half;
-    window.digits |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(digits))} << shift;
-    window.blanks |=
-        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, blank)))}
-        << shift;
-    window.points |=
-        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, point)))}
-        << shift;
+    __m256i chunk = halfOf(text, half);
+    window.digits |= halfBits(digitBytes(chunk), half);
+    window.blanks |= halfBits(_mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(' ')), half);
+    window.points |= halfBits(_mm256_cmpeq_epi8(chunk, _mm256_set1_epi8('.')), half);
   }
   return window;
 }
@@ -53,19 +41,6 @@ VANTOR_AVX2_TARGET inline int halfwayQuotients(__m256d quotients) {
   const __m256i half = _mm256_set1_epi64x(int64_t{1} << 28);
   __m256i same = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(quotients), below), half);
   return _mm256_movemask_pd(_mm256_castsi256_pd(same));
-}
-
-// The next sample's end and the end of its whole digits, taken out of `bits`.
-struct SampleEnd {
-  uint64_t end;
-  uint64_t wholeEnd;
-};
-
-VANTOR_AVX2_TARGET inline SampleEnd takeSampleEnd(DecimalSampleBits& bits) {
-  SampleEnd next{lowestBit(bits.ends), lowestBit(bits.wholeEnds)};
-  bits.ends &= bits.ends - 1;
-  bits.wholeEnds &= bits.wholeEnds - 1;
-  return next;
 }
 
 // The next four samples of `bits` after the blank at `blank`: stores their values at `items` up
@@ -119,26 +94,9 @@ VANTOR_AVX2_TARGET inline int convertNextFourDecimals(const unsigned char* windo
 VANTOR_AVX2_TARGET inline int convertNextTwoDecimals(const unsigned char* window,
                                                      DecimalSampleBits& bits, uint64_t& blank,
                                                      float* items) {
-  TwoDecimals two;  // offsets in the window
-  two.start = blank;
-  size_t endA = lowestBit(bits.ends);
-  size_t wholeEndA = lowestBit(bits.wholeEnds);
-  bits.ends &= bits.ends - 1;
-  bits.wholeEnds &= bits.wholeEnds - 1;
-  size_t endB = lowestBit(bits.ends);
-  size_t wholeEndB = lowestBit(bits.wholeEnds);
-  bits.ends &= bits.ends - 1;
-  bits.wholeEnds &= bits.wholeEnds - 1;
-  two.runEnds[0] = wholeEndA;
-  two.runEnds[1] = wholeEndB;
-  two.runEnds[2] = endA;
-  two.runEnds[3] = endB;
-  two.runLengths[0] = wholeEndA - blank - 1;
-  two.runLengths[1] = wholeEndB - endA - 1;
-  two.runLengths[2] = endA - wholeEndA - (endA != wholeEndA ? 1 : 0);
-  two.runLengths[3] = endB - wholeEndB - (endB != wholeEndB ? 1 : 0);
+  TwoDecimals two = takeTwoDecimals(bits, blank);
   int stored = convertTwoDecimalsVector(window, two, items);
-  if (stored != 0) blank = stored == 2 ? endB : endA;
+  if (stored != 0) blank = two.runEnds[stored == 2 ? 3 : 2];
   return stored;
 }
 

@@ -15,6 +15,23 @@
 namespace textio {
 namespace digit_runs_avx2 {
 
+// The window sorting's two steps, for the 32-byte halves of a 64-character window: which bytes
+// are decimal digits, and the bits of a comparison placed as the half's characters.
+VANTOR_AVX2_TARGET inline __m256i digitBytes(__m256i chunk) {
+  // A digit's offset from '0', taken as unsigned, is at most 9: then max(offset, 9) is 9.
+  const __m256i nine = _mm256_set1_epi8(9);
+  __m256i offsets = _mm256_sub_epi8(chunk, _mm256_set1_epi8('0'));
+  return _mm256_cmpeq_epi8(_mm256_max_epu8(offsets, nine), nine);
+}
+
+VANTOR_AVX2_TARGET inline uint64_t halfBits(__m256i matches, int half) {
+  return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(matches))} << (32 * half);
+}
+
+VANTOR_AVX2_TARGET inline __m256i halfOf(const unsigned char* text, int half) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * half));
+}
+
 // The eight characters that end just before `end`: a sample's digits and what stands before them.
 VANTOR_AVX2_TARGET inline long long eightBefore(const unsigned char* window, uint64_t end) {
   long long text;
@@ -26,21 +43,31 @@ VANTOR_AVX2_TARGET inline long long laneMask(uint64_t digits) {
   return static_cast<long long>(kLaneDigitMasks[digits]);
 }
 
-// The digit values of four runs of digits, one to a 64-bit lane, the last digit in the lane's top
-// byte and zeros in front of the first, as laneDigitsOfTwo lays out two. Run k ends just before
-// offset endK of the window and has lengthK digits (0 to 8). The offsets come as separate values
-// so that they stay in registers: written to memory and read back at once, each read would wait
-// for the writes.
+// The eight characters before each of four offsets of the window, one to a 64-bit lane. The
+// offsets come as separate values so that they stay in registers: written to memory and read
+// back at once, each read would wait for the writes.
+VANTOR_AVX2_TARGET inline __m256i eightBeforeEach(const unsigned char* window, uint64_t end0,
+                                                  uint64_t end1, uint64_t end2, uint64_t end3) {
+  return _mm256_set_epi64x(eightBefore(window, end3), eightBefore(window, end2),
+                           eightBefore(window, end1), eightBefore(window, end0));
+}
+
+// The digit values of runs of digits that end the lanes of `text`, the last digit in the lane's
+// top byte, with zeros in front of the first: the bytes `keep` keeps, less '0'. The characters
+// masked off become 0 and stay 0.
+VANTOR_AVX2_TARGET inline __m256i laneDigits(__m256i text, __m256i keep) {
+  return _mm256_subs_epu8(_mm256_and_si256(text, keep), _mm256_set1_epi8('0'));
+}
+
+// The digit values of four runs of digits, one to a 64-bit lane, as laneDigitsOfTwo lays out
+// two: run k ends just before offset endK of the window and has lengthK digits (0 to 8).
 VANTOR_AVX2_TARGET inline __m256i laneDigitsOfFourRuns(const unsigned char* window, uint64_t end0,
                                                        uint64_t end1, uint64_t end2, uint64_t end3,
                                                        uint64_t length0, uint64_t length1,
                                                        uint64_t length2, uint64_t length3) {
-  __m256i text = _mm256_set_epi64x(eightBefore(window, end3), eightBefore(window, end2),
-                                   eightBefore(window, end1), eightBefore(window, end0));
-  __m256i keep =
-      _mm256_set_epi64x(laneMask(length3), laneMask(length2), laneMask(length1), laneMask(length0));
-  // Digits minus '0' are their values; the characters masked off become 0 and stay 0.
-  return _mm256_subs_epu8(_mm256_and_si256(text, keep), _mm256_set1_epi8('0'));
+  return laneDigits(eightBeforeEach(window, end0, end1, end2, end3),
+                    _mm256_set_epi64x(laneMask(length3), laneMask(length2), laneMask(length1),
+                                      laneMask(length0)));
 }
 
 // The same, with the four lengths as the 64-bit lanes of `lengths`: a run of n digits keeps the
@@ -48,11 +75,9 @@ VANTOR_AVX2_TARGET inline __m256i laneDigitsOfFourRuns(const unsigned char* wind
 VANTOR_AVX2_TARGET inline __m256i laneDigitsOfFourRuns(const unsigned char* window, uint64_t end0,
                                                        uint64_t end1, uint64_t end2, uint64_t end3,
                                                        __m256i lengths) {
-  __m256i text = _mm256_set_epi64x(eightBefore(window, end3), eightBefore(window, end2),
-                                   eightBefore(window, end1), eightBefore(window, end0));
   __m256i dropped = _mm256_sub_epi64(_mm256_set1_epi64x(64), _mm256_slli_epi64(lengths, 3));
-  __m256i keep = _mm256_sllv_epi64(_mm256_set1_epi64x(-1), dropped);
-  return _mm256_subs_epu8(_mm256_and_si256(text, keep), _mm256_set1_epi8('0'));
+  return laneDigits(eightBeforeEach(window, end0, end1, end2, end3),
+                    _mm256_sllv_epi64(_mm256_set1_epi64x(-1), dropped));
 }
 
 // Pairs of digits, then fours, then the whole eight, in 16-bit lanes within the 128-bit halves,

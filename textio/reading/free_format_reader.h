@@ -117,25 +117,20 @@ inline void readRealItem(float* destination) {
 // look in this many items.
 inline constexpr int32_t kRunRetryItems = 16;
 
-// The integer and the decimal runs in the form the processor runs best.
-inline int32_t takeIntegerRunOfForm(bool avx2, const unsigned char* record, size_t length,
-                                    size_t& position, float* items, int32_t count) {
+// The integer run, or where it takes nothing the decimal run (decimals, or whole numbers mixed
+// with them), in the forms the processor runs best.
+inline int32_t takePlainRun(bool avx2, const unsigned char* record, size_t length, size_t& position,
+                            float* items, int32_t count) {
 #if defined(VANTOR_AVX2_FORMS)
-  if (avx2) return takeIntegerRunAvx2(record, length, position, items, count);
+  if (avx2) {
+    int32_t taken = takeIntegerRunAvx2(record, length, position, items, count);
+    return taken != 0 ? taken : takeDecimalRunAvx2(record, length, position, items, count);
+  }
 #else
   (void)avx2;
 #endif
-  return takeIntegerRun(record, length, position, items, count);
-}
-
-inline int32_t takeDecimalRunOfForm(bool avx2, const unsigned char* record, size_t length,
-                                    size_t& position, float* items, int32_t count) {
-#if defined(VANTOR_AVX2_FORMS)
-  if (avx2) return takeDecimalRunAvx2(record, length, position, items, count);
-#else
-  (void)avx2;
-#endif
-  return takeDecimalRun(record, length, position, items, count);
+  int32_t taken = takeIntegerRun(record, length, position, items, count);
+  return taken != 0 ? taken : takeDecimalRun(record, length, position, items, count);
 }
 
 // `count` REAL items stored one after the other from `items`, as many readRealItem calls would
@@ -157,9 +152,7 @@ inline void readRealItems(float* items, int32_t count) {
       while (items != end) {
         if (items >= lookForRunAt) {
           int32_t left = static_cast<int32_t>(end - items);
-          int32_t taken = takeIntegerRunOfForm(avx2, record, length, position, items, left);
-          // Decimals, or whole numbers mixed with them.
-          if (taken == 0) taken = takeDecimalRunOfForm(avx2, record, length, position, items, left);
+          int32_t taken = takePlainRun(avx2, record, length, position, items, left);
           if (taken == 0) {
             lookForRunAt = items + std::min<ptrdiff_t>(kRunRetryItems, end - items);
           }

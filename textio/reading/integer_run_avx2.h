@@ -24,19 +24,12 @@ namespace integer_run_avx2 {
 using namespace digit_runs_avx2;
 
 VANTOR_AVX2_TARGET inline RunWindow classifyRunWindow(const unsigned char* text) {
-  const __m256i zero = _mm256_set1_epi8('0');
-  const __m256i nine = _mm256_set1_epi8(9);
-  const __m256i blank = _mm256_set1_epi8(' ');
   RunWindow window;
   for (int half = 0; half < 2; ++half) {
-    __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * half));
-    // A digit's offset from '0', taken as unsigned, is at most 9: then max(offset, 9) is 9.
-    __m256i offsets = _mm256_sub_epi8(chunk, zero);
-    __m256i blanks = _mm256_cmpeq_epi8(chunk, blank);
-    __m256i plain =
-        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(offsets, nine), nine), blanks);
-    window.plain |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(plain))} << (32 * half);
-    window.blanks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(blanks))} << (32 * half);
+    __m256i chunk = halfOf(text, half);
+    __m256i blanks = _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(' '));
+    window.plain |= halfBits(_mm256_or_si256(digitBytes(chunk), blanks), half);
+    window.blanks |= halfBits(blanks, half);
   }
   return window;
 }

@@ -31,45 +31,15 @@ constexpr size_t kItemRoom = 12;  // the separator, a sign and ten digits
 // The word of the record's first item may start up to six bytes before the record.
 constexpr size_t kWordOverhang = 8;
 
-#if defined(VANTOR_AVX2_FORMS)
-// renderRecordBefore's loop compiled for AVX2, so that the sixteen-item form inlines into it:
-// sixteen items at a time, then eight, then one at a time.
-VANTOR_AVX2_TARGET unsigned char* renderRecordBeforeAvx2(unsigned char* end, const float* reals,
-                                                         int32_t count) {
-  unsigned char* at = end;
-  *--at = '\n';
-  int32_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    if (unsigned char* first = renderSixteenItemsBefore(at, reals + i)) {
-      at = first;
-      continue;
-    }
-    for (int k = 0; k < 16; ++k) at = renderItemBefore(at, nearestInteger(reals[i + k]));
-  }
-  if (i + 8 <= count) {
-    if (unsigned char* first = renderEightItemsBefore(at, reals + i)) {
-      at = first;
-      i += 8;
-    }
-  }
-  for (; i < count; ++i) at = renderItemBefore(at, nearestInteger(reals[i]));
-  return at;
-}
-#endif
-
-// Renders the record's items and line feed so that they end at `end`; returns the first byte.
-// The processor's AVX2 is asked once a record.
-unsigned char* renderRecordBefore(unsigned char* end, const float* reals, int32_t count) {
-#if defined(VANTOR_AVX2_FORMS)
-  if (avx2InUse()) return renderRecordBeforeAvx2(end, reals, count);
-#endif
-  unsigned char* at = end;
-  *--at = '\n';
-  int32_t i = 0;
+// Renders the items from `first` on so that they end at `at`, eight at a time with SSE2 where
+// their values allow, one at a time otherwise; returns the first byte.
+inline unsigned char* renderItemsBefore(unsigned char* at, const float* reals, int32_t first,
+                                        int32_t count) {
+  int32_t i = first;
 #if defined(__SSE2__)
   for (; i + 8 <= count; i += 8) {
-    if (unsigned char* first = renderEightItemsBefore(at, reals + i)) {
-      at = first;
+    if (unsigned char* rendered = renderEightItemsBefore(at, reals + i)) {
+      at = rendered;
       continue;
     }
     for (int k = 0; k < 8; ++k) at = renderItemBefore(at, nearestInteger(reals[i + k]));
@@ -77,6 +47,34 @@ unsigned char* renderRecordBefore(unsigned char* end, const float* reals, int32_
 #endif
   for (; i < count; ++i) at = renderItemBefore(at, nearestInteger(reals[i]));
   return at;
+}
+
+#if defined(VANTOR_AVX2_FORMS)
+// The same with AVX2, compiled for it so that the sixteen-item form inlines: sixteen items at a
+// time, and what is left as above.
+VANTOR_AVX2_TARGET unsigned char* renderItemsBeforeAvx2(unsigned char* at, const float* reals,
+                                                        int32_t count) {
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    if (unsigned char* rendered = renderSixteenItemsBefore(at, reals + i)) {
+      at = rendered;
+      continue;
+    }
+    for (int k = 0; k < 16; ++k) at = renderItemBefore(at, nearestInteger(reals[i + k]));
+  }
+  return renderItemsBefore(at, reals, i, count);
+}
+#endif
+
+// Renders the record's items and line feed so that they end at `end`; returns the first byte.
+// The processor's AVX2 is asked once a record.
+unsigned char* renderRecordBefore(unsigned char* end, const float* reals, int32_t count) {
+  unsigned char* at = end;
+  *--at = '\n';
+#if defined(VANTOR_AVX2_FORMS)
+  if (avx2InUse()) return renderItemsBeforeAvx2(at, reals, count);
+#endif
+  return renderItemsBefore(at, reals, 0, count);
 }
 
 void writeRecordInGeneral(int32_t connection, const float* reals, int32_t count) {

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/writing/digit_reciprocals.h"
+
 namespace textio {
 namespace row_text_avx2 {
 
@@ -45,21 +47,19 @@ VANTOR_AVX2_TARGET inline __m256i nearestIntegersInRange(__m256 reals) {
   return _mm256_cvttps_epi32(_mm256_add_ps(whole, _mm256_and_ps(roundsUp, _mm256_set1_ps(1.0f))));
 }
 
-// x / d for 16-bit lanes by multiplying with a rounded-up reciprocal; the constants are exact
-// for every x the callers pass (x below 65536 for 10,000, below 10,000 for the others), which
-// the tests check by rendering every value.
+// x / d for 16-bit lanes, d a power of ten (digit_reciprocals.h).
+template <const DigitReciprocal& d>
+VANTOR_AVX2_TARGET inline __m256i quotientBy(__m256i x) {
+  __m256i product =
+      _mm256_mulhi_epu16(_mm256_srli_epi16(x, d.preShift), _mm256_set1_epi16(d.multiple));
+  return _mm256_srli_epi16(product, d.postShift);
+}
 VANTOR_AVX2_TARGET inline __m256i tenThousandths(__m256i x) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi16(x, 4), _mm256_set1_epi16(839)), 3);
+  return quotientBy<kTenThousandths>(x);
 }
-VANTOR_AVX2_TARGET inline __m256i thousandths(__m256i x) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(8389)), 7);
-}
-VANTOR_AVX2_TARGET inline __m256i hundredths(__m256i x) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(5243)), 3);
-}
-VANTOR_AVX2_TARGET inline __m256i tenths(__m256i x) {
-  return _mm256_mulhi_epu16(x, _mm256_set1_epi16(6554));
-}
+VANTOR_AVX2_TARGET inline __m256i thousandths(__m256i x) { return quotientBy<kThousandths>(x); }
+VANTOR_AVX2_TARGET inline __m256i hundredths(__m256i x) { return quotientBy<kHundredths>(x); }
+VANTOR_AVX2_TARGET inline __m256i tenths(__m256i x) { return quotientBy<kTenths>(x); }
 VANTOR_AVX2_TARGET inline __m256i timesTen(__m256i x) {
   return _mm256_mullo_epi16(x, _mm256_set1_epi16(10));
 }

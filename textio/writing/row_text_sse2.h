@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/writing/digit_reciprocals.h"
+
 namespace textio {
 namespace row_text_sse2 {
 
@@ -34,19 +36,16 @@ inline __m128i nearestIntegerQuad(const float* reals) {
   return _mm_unpacklo_epi64(low, high);
 }
 
-// x / d for 16-bit lanes by multiplying with a rounded-up reciprocal; the constants are exact
-// for every x the callers pass (x below 65536 for 10,000, below 10,000 for the others), which
-// the tests check by rendering every value.
-inline __m128i tenThousandths(__m128i x) {
-  return _mm_srli_epi16(_mm_mulhi_epu16(_mm_srli_epi16(x, 4), _mm_set1_epi16(839)), 3);
+// x / d for 16-bit lanes, d a power of ten (digit_reciprocals.h).
+template <const DigitReciprocal& d>
+inline __m128i quotientBy(__m128i x) {
+  __m128i product = _mm_mulhi_epu16(_mm_srli_epi16(x, d.preShift), _mm_set1_epi16(d.multiple));
+  return _mm_srli_epi16(product, d.postShift);
 }
-inline __m128i thousandths(__m128i x) {
-  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(8389)), 7);
-}
-inline __m128i hundredths(__m128i x) {
-  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(5243)), 3);
-}
-inline __m128i tenths(__m128i x) { return _mm_mulhi_epu16(x, _mm_set1_epi16(6554)); }
+inline __m128i tenThousandths(__m128i x) { return quotientBy<kTenThousandths>(x); }
+inline __m128i thousandths(__m128i x) { return quotientBy<kThousandths>(x); }
+inline __m128i hundredths(__m128i x) { return quotientBy<kHundredths>(x); }
+inline __m128i tenths(__m128i x) { return quotientBy<kTenths>(x); }
 
 inline __m128i timesTen(__m128i x) { return _mm_mullo_epi16(x, _mm_set1_epi16(10)); }
 
