@@ -4,6 +4,7 @@
 
 #include "textio/failure_report.h"
 #include "textio/reading/free_format_reader.h"
+#include "textio/reading/halved_read.h"
 #include "textio/writing/record_writer.h"
 #include "tool/mirror_tool.h"
 #include "tool/statements.h"
@@ -52,8 +53,10 @@ void readSamples(PixelGrid grid, const ImageDimensions& dimensions) {
   textio::TextUnit* unit = textio::startRead(kImageUnit);
   textio::beginFreeFormatRead(*unit);
   bool noItems = dimensions.nrows < 1 || dimensions.ncols < 1;
-  // The grid holds the rows one after the other, so the items are one run through the block.
-  textio::readRealItems(grid.samples, noItems ? 0 : dimensions.nrows * dimensions.ncols);
+  // The grid holds the rows one after the other, so the items are one run through the block;
+  // it still holds the zeros it was obtained with, as the halved read requires.
+  textio::readRealItemsInHalves(unit, grid.samples,
+                                noItems ? 0 : dimensions.nrows * dimensions.ncols);
   textio::discardRecordRest();
   textio::finishRead(unit, noItems);
   textio::endStatement();

@@ -133,47 +133,77 @@ inline int32_t takePlainRun(bool avx2, const unsigned char* record, size_t lengt
   return taken != 0 ? taken : takeDecimalRun(record, length, position, items, count);
 }
 
-// `count` REAL items stored one after the other from `items`, as many readRealItem calls would
-// take them. The raster's millions of samples come here: while the samples are plain, the
+// The plain samples of a record from `position`, into `items` up to `end`: the runs, the
+// windows and single samples after one blank, until the record's end or a sample of another
+// form. Returns the item after the last one taken, with `position` after its value.
+inline float* takePlainItems(bool avx2, const unsigned char* record, size_t length,
+                             size_t& position, float* items, float* end) {
+  float* lookForRunAt = items;
+  while (items != end) {
+    if (items >= lookForRunAt) {
+      int32_t left = static_cast<int32_t>(end - items);
+      int32_t taken = takePlainRun(avx2, record, length, position, items, left);
+      if (taken == 0) {
+        lookForRunAt = items + std::min<ptrdiff_t>(kRunRetryItems, end - items);
+      }
+      items += taken;
+      if (items == end) break;
+    }
+    if (kChunksAreLittleEndian && position + kSampleWindowReach <= length) {
+      float* before = items;
+      items = readSamplesInWindow(record, position, items, end);
+      if (items != before) continue;
+    }
+    // Near the record's end, or a sample the windows do not take: one item at a time.
+    if (!readSampleAfterBlank(record, length, position, items)) break;
+    ++items;
+  }
+  return items;
+}
+
+// What readRealItemsWatched asks before it writes and where it may stop: nothing, for a read
+// that runs through the whole list.
+struct Unwatched {
+  float* writableEnd(float*, float* end) { return end; }
+  bool stopAtRecordEnd(const TextUnit&) { return false; }
+  bool stopAfterItem() { return false; }
+};
+
+// REAL items stored one after the other from `items` up to `end`, as many readRealItem calls
+// would take them. The raster's millions of samples come here: while the samples are plain, the
 // record, the position and the item count stay in registers, and the statement state is brought
-// up to date only when an item needs the general path.
-inline void readRealItems(float* items, int32_t count) {
+// up to date only when an item needs the general path. The watch says how far items may be
+// written from where the read stands (where it gives no item, the read stops), whether to stop
+// when a record's plain items are taken, and whether to stop after an item of the general path.
+// Returns the item after the last one taken.
+template <class Watch>
+inline float* readRealItemsWatched(float* items, float* end, Watch& watch) {
   using reader_detail::plainItems;
-  if (count <= 0) return;
-  float* const end = items + count;
   const bool avx2 = avx2InUse();
   while (items != end) {
+    float* writable = watch.writableEnd(items, end);
+    if (writable == items) return items;
     if (TextUnit* unit = plainItems.unit) {
-      const unsigned char* record = unit->recordBytes;
-      size_t length = unit->recordLength;
       size_t position = unit->position;
       float* const first = items;
-      float* lookForRunAt = items;
-      while (items != end) {
-        if (items >= lookForRunAt) {
-          int32_t left = static_cast<int32_t>(end - items);
-          int32_t taken = takePlainRun(avx2, record, length, position, items, left);
-          if (taken == 0) {
-            lookForRunAt = items + std::min<ptrdiff_t>(kRunRetryItems, end - items);
-          }
-          items += taken;
-          if (items == end) break;
-        }
-        if (kChunksAreLittleEndian && position + kSampleWindowReach <= length) {
-          float* before = items;
-          items = readSamplesInWindow(record, position, items, end);
-          if (items != before) continue;
-        }
-        // Near the record's end, or a sample the windows do not take: one item at a time.
-        if (!readSampleAfterBlank(record, length, position, items)) break;
-        ++items;
-      }
+      items =
+          takePlainItems(avx2, unit->recordBytes, unit->recordLength, position, items, writable);
       unit->position = position;
       plainItems.itemNumber += static_cast<int32_t>(items - first);
-      if (items == end) return;
+      if (items == end || watch.stopAtRecordEnd(*unit)) return items;
+      if (items == writable) continue;
     }
     readRealItemInGeneral(items++);
+    if (watch.stopAfterItem()) return items;
   }
+  return items;
+}
+
+// `count` REAL items stored one after the other from `items`.
+inline void readRealItems(float* items, int32_t count) {
+  if (count <= 0) return;
+  Unwatched watch;
+  readRealItemsWatched(items, items + count, watch);
 }
 
 // Drops the statement state and discards the rest of the record the reader stands in.

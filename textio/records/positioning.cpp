@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "textio/failure_report.h"
+#include "textio/records/reads_at.h"
 #include "textio/records/text_unit.h"
 #include "textio/records/unit_buffers.h"
 
@@ -16,23 +17,6 @@ namespace {
 constexpr size_t kBackwardSearchBytes = 4096;
 static_assert(kBackwardSearchBytes <= kBlockBytes, "the search reads into the block");
 
-// Reads exactly `length` bytes at `offset` into `into`; false (errno set) when the file cannot
-// give them.
-bool readAt(int fd, unsigned char* into, size_t length, int64_t offset) {
-  while (length > 0) {
-    ssize_t got = pread(fd, into, length, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;  // the file shrank under the connection
-      return false;
-    }
-    into += got;
-    length -= static_cast<size_t>(got);
-    offset += got;
-  }
-  return true;
-}
-
 // The start of the record that ends just before `position`: just after the line feed found
 // searching back from the byte before the last one, or 0. -1 (errno set) on a failed read.
 int64_t previousRecordStart(TextUnit& unit, int64_t position) {
@@ -41,7 +25,7 @@ int64_t previousRecordStart(TextUnit& unit, int64_t position) {
     size_t length = end < static_cast<int64_t>(kBackwardSearchBytes) ? static_cast<size_t>(end)
                                                                      : kBackwardSearchBytes;
     int64_t start = end - static_cast<int64_t>(length);
-    if (!readAt(unit.fd, unit.block, length, start)) return -1;
+    if (!readBytesAt(unit.fd, unit.block, length, start)) return -1;
     if (const void* lineFeed = memrchr(unit.block, '\n', length)) {
       return start + (static_cast<const unsigned char*>(lineFeed) - unit.block) + 1;
     }

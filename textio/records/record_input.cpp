@@ -168,6 +168,17 @@ void meetEndOfFile(TextUnit& unit) {
   raiseCondition(ConditionKind::EndOfFile);
 }
 
+bool loadRecordAt(TextUnit& unit, int64_t offset) {
+  unit.readAheadStart = 0;
+  unit.readAheadLength = 0;
+  if (lseek(unit.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    raiseCondition(ConditionKind::OperatingSystem);
+    return false;
+  }
+  unit.filePosition = offset;
+  return loadRecord(unit);
+}
+
 void finishRead(TextUnit* unit, bool itemListEmpty) {
   if (unit == nullptr) return;
   if (unit->fileEnded && itemListEmpty && !statementHasOutcome()) meetEndOfFile(*unit);

@@ -83,6 +83,10 @@ void backspaceConnection(int32_t number);
 // have an outcome afterwards. Returns nullptr only when the number is not connected and the
 // condition came back to the statement.
 TextUnit* startRead(int32_t number);
+// Moves a connection that reads, holds no output and is not at its end forward to the record
+// that starts at `offset` of its file, and loads that record as reading on would have. False
+// when a condition came back to the statement.
+bool loadRecordAt(TextUnit& unit, int64_t offset);
 // The end-of-file check of a statement whose item list is empty. Accepts nullptr.
 void finishRead(TextUnit* unit, bool itemListEmpty);
 
