@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "textio/failure_report.h"
+#include "textio/free_processor.h"
 #include "textio/reading/free_format_reader.h"
 #include "textio/reading/numeric_input.h"
 #include "textio/reading/plain_decimal.h"
@@ -55,6 +56,7 @@ float secondHalfItems[kBlockBytes + 2];  // two blocks hold at most one item in 
 struct HalvedReadSizes {
   int64_t smallestRest = kSmallestRest;
   size_t blockBytes = kBlockBytes;
+  bool anyLoad = false;  // a second thread even where no processor is free
 };
 HalvedReadSizes sizes;
 int64_t takenCount = 0;
@@ -240,7 +242,8 @@ bool planSecondHalf(const TextUnit& unit, float* items, int32_t count, SecondHal
     return false;
   }
   int64_t size = regularFileSize(unit);
-  if (size < 0 || size - unit.filePosition < std::max<int64_t>(sizes.smallestRest, 4)) {
+  if (size < 0 || size - unit.filePosition < std::max<int64_t>(sizes.smallestRest, 4) ||
+      !(sizes.anyLoad || anotherProcessorFree())) {
     return false;
   }
   half.fd = unit.fd;
@@ -282,6 +285,7 @@ void completeFromSecondHalf(TextUnit& unit, SecondHalf& half, float* reached) {
 void setHalvedReadSizes(int64_t smallestRest, size_t blockBytes) {
   sizes.smallestRest = smallestRest;
   sizes.blockBytes = std::clamp<size_t>(blockBytes, 1, kBlockBytes);
+  sizes.anyLoad = true;
 }
 
 void resetHalvedReadSizes() { sizes = HalvedReadSizes{}; }

@@ -25,11 +25,13 @@ namespace textio {
 // `count` REAL items stored from `items`, exactly as readRealItems stores them, in a read
 // statement on `unit` that has taken no item yet. The items must hold zeros: where the second
 // half is left to the general path, the items it stored are set back to zero. Reads in one
-// thread where the file is not a regular file or its rest too small to gain from a second one.
+// thread where the file is not a regular file, its rest too small to gain from a second one, or
+// no other processor is free.
 void readRealItemsInHalves(TextUnit* unit, float* items, int32_t count);
 
 // For tests and fuzz targets: the smallest rest of the file (after the statement's first
-// record) that is read in halves, and the size of the blocks in which the second half is read.
+// record) that is read in halves, and the size of the blocks in which the second half is read;
+// the second thread then starts however busy the processors are.
 void setHalvedReadSizes(int64_t smallestRest, size_t blockBytes);
 // Back to the sizes the tool runs with.
 void resetHalvedReadSizes();
