@@ -14,6 +14,10 @@
 // item and twice with each list as one run through readRealItems, as the raster is read: once
 // with the AVX2 forms of the runs (where the processor has them) and once with the SSE2 forms.
 // All must store the same bits, end in the same outcome and leave the same position.
+//
+// Last, the whole file is read by one statement of as many REAL items as it has blank-separated
+// words (one fewer or one more where the file's size says so), item by item and through the
+// raster's read in two halves with blocks of a few characters.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,6 +30,7 @@
 
 #include "textio/failure_report.h"
 #include "textio/reading/free_format_reader.h"
+#include "textio/reading/halved_read.h"
 #include "textio/records/text_unit.h"
 #include "textio/vector_support.h"
 
@@ -137,6 +142,63 @@ void compareRuns(const std::string& path, size_t records) {
   textio::allowAvx2(true);
 }
 
+// The words between blanks, tabs and line ends: the items of a file of plain samples.
+int32_t wordsOf(const uint8_t* file, size_t size) {
+  int32_t words = 0;
+  bool inWord = false;
+  for (size_t i = 0; i < size; ++i) {
+    bool blank = file[i] == ' ' || file[i] == '\t' || file[i] == '\r' || file[i] == '\n';
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
+  }
+  return words;
+}
+
+struct WholeList {
+  std::vector<float> values;
+  textio::StatementOutcome outcome;
+  int64_t next;
+};
+
+WholeList readWholeList(const std::string& path, int32_t count, bool inHalves) {
+  WholeList list{std::vector<float>(static_cast<size_t>(count), 0.0f), 0, 0};
+  openFile(path);
+  textio::beginStatement("vantor16bit", 88, true, true);
+  textio::TextUnit* unit = textio::startRead(kUnit);
+  if (unit != nullptr) {
+    textio::beginFreeFormatRead(*unit);
+    if (inHalves) {
+      textio::readRealItemsInHalves(unit, list.values.data(), count);
+    } else {
+      for (float& value : list.values) textio::readRealItem(&value);
+    }
+    textio::discardRecordRest();
+  }
+  textio::finishRead(unit, false);
+  list.outcome = textio::endStatement();
+  list.next = textio::findConnection(kUnit)->filePosition;
+  closeFile();
+  return list;
+}
+
+// One statement over the whole file, item by item and in halves, compared.
+void compareHalves(const std::string& path, const uint8_t* file, size_t size, size_t block) {
+  int32_t count = wordsOf(file, size) + static_cast<int32_t>(size % 3) - 1;
+  if (count <= 0) return;
+  WholeList single = readWholeList(path, count, false);
+  textio::setHalvedReadSizes(0, block);
+  textio::allowAvx2(size % 2 == 0);
+  WholeList halves = readWholeList(path, count, true);
+  textio::allowAvx2(true);
+  textio::resetHalvedReadSizes();
+  if (halves.values.size() != single.values.size() ||
+      std::memcmp(halves.values.data(), single.values.data(), single.values.size() * 4) != 0 ||
+      halves.outcome != single.outcome || halves.next != single.next) {
+    fprintf(stderr, "the read in two halves differs from the same items one by one\n");
+    abort();
+  }
+}
+
 void positioningStatement(bool rewind) {
   textio::beginStatement("vantor16bit", rewind ? 81 : 76, true, true);
   if (rewind) {
@@ -191,5 +253,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   closeFile();
   compareRuns(path, records);
+  compareHalves(path, file, fileSize, 4 + data[0] / 4);
   return 0;
 }

@@ -101,6 +101,12 @@ std::vector<Case> cases() {
       {"RepeatCountInSecondHalf", wholeRowsWith(kSecondHalf, "2*7"), kCount + 1, kLeft},
       {"SignInSecondHalf", wholeRowsWith(kSecondHalf, "-7"), kCount, kLeft},
       {"ExponentInSecondHalf", wholeRowsWith(kSecondHalf, "7e2"), kCount, kLeft},
+      // Halfway between two floats, and more digits than the plain paths take: converted as
+      // the general path converts them.
+      {"HalfwayDecimalInSecondHalf", wholeRowsWith(kSecondHalf, "8388609.5"), kCount, kTaken},
+      {"LongDecimalInSecondHalf", wholeRowsWith(kSecondHalf, "123456789.0123456789"), kCount,
+       kTaken},
+      {"PointAloneInSecondHalf", wholeRowsWith(kSecondHalf, "."), kCount, kLeft},
       {"NineDigitsInSecondHalf", wholeRowsWith(kSecondHalf, "123456789"), kCount, kLeft},
       {"QuoteInSecondHalf", wholeRowsWith(kSecondHalf, "'7'"), kCount, kLeft},
       {"BadValueInSecondHalf", wholeRowsWith(kSecondHalf, "7x"), kCount, kLeft},

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "textio/decimal/decimal_to_float.h"
 #include "textio/failure_report.h"
 #include "textio/free_processor.h"
 #include "textio/reading/free_format_reader.h"
@@ -92,6 +93,28 @@ bool claimDownTo(SecondHalf& half, int64_t floor) {
   return half.ceiling.load(std::memory_order_seq_cst) <= floor;
 }
 
+// A plain decimal that the plain paths leave because its digits are too many or its quotient
+// lies halfway between two floats: digits, a point, digits, then white space or the record's
+// end. Converted as the general path converts it; false, touching nothing, for anything else.
+bool readLongPlainDecimal(const unsigned char* record, size_t length, size_t& position,
+                          float* destination) {
+  size_t point = position;
+  while (point < length && isDigit(record[point])) ++point;
+  if (point == length || record[point] != '.') return false;
+  size_t end = point + 1;
+  while (end < length && isDigit(record[end])) ++end;
+  if (end - position == 1) return false;  // a point alone
+  if (end < length && !(kCharacterClasses[record[end]] & kWhiteSpace)) return false;
+  DecimalText number;
+  number.integerDigits = reinterpret_cast<const char*>(record + position);
+  number.integerCount = point - position;
+  number.fractionDigits = reinterpret_cast<const char*>(record + point + 1);
+  number.fractionCount = end - point - 1;
+  *destination = decimalToFloat(number);
+  position = end;
+  return true;
+}
+
 // The items of one record, taken as the reader takes them while every item is plain: false when
 // the record holds anything else.
 bool takeRecordItems(bool avx2, const unsigned char* record, size_t length, float*& items,
@@ -108,10 +131,11 @@ bool takeRecordItems(bool avx2, const unsigned char* record, size_t length, floa
     position = skipPlainSeparator(view);
     if (position == length) return true;
     if (items == end) return false;
-    if (!readPlainDecimal(reach, position, items) && !readPlainReal(reach, position, items)) {
+    if (readPlainDecimal(reach, position, items) || readPlainReal(reach, position, items)) {
+      position = reach.position;
+    } else if (!readLongPlainDecimal(record, length, position, items)) {
       return false;
     }
-    position = reach.position;
     ++items;
   }
 }

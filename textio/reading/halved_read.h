@@ -4,10 +4,10 @@
 // down. When this thread has taken the last item of the record just before the second half, the
 // two counts tell whether the second half's items are the rest of the list.
 //
-// Takes: a second half of records that hold nothing but plain samples, as the plain paths take
-// them (whole numbers of up to eight digits and plain decimals, between blanks, tabs and line
-// ends), whose items are exactly the rest of the list; the read then ends in the record of the
-// last item, as the general path would leave it.
+// Takes: a second half of records that hold nothing but plain samples (whole numbers of up to
+// eight digits and decimals of digits, a point and digits, between blanks, tabs and line ends),
+// whose items are exactly the rest of the list; the read then ends in the record of the last
+// item, as the general path would leave it.
 // Leaves to the general path, which reads on from where this thread stopped, and sets the items
 // the second thread stored back to zero: any other form in the second half (a sign, an exponent,
 // a comma, a slash, a quote, a repeat count), a file that does not end in a line feed, a record
