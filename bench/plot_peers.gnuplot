@@ -1,5 +1,5 @@
 # Time against number of samples for vantor16bit and its peers, from the medians that one run
-# of bench/compare_peers.sh printed (RUNS=31, 16-bit integer samples); renders doc/performance.png.
+# of bench/compare_peers.sh printed (RUNS=15, 16-bit integer samples); renders doc/performance.png.
 #   gnuplot bench/plot_peers.gnuplot     (from the repository root)
 set terminal pngcairo size 720,440 font "sans,10"
 set output "doc/performance.png"
@@ -12,10 +12,10 @@ set grid
 set key top left
 $times << EOD
 # samples  vantor16bit  pamflip  convert  cat
-256       0.0063  0.0068  0.0230  0.0071
-302500    0.0105  0.0331  0.0929  0.0087
-1210000   0.0209  0.1103  0.2838  0.0124
-4840000   0.0508  0.4142  1.0514  0.0254
+256       0.0063  0.0072  0.0244  0.0073
+302500    0.0089  0.0340  0.0763  0.0093
+1210000   0.0173  0.1107  0.2292  0.0130
+4840000   0.0499  0.4202  0.8762  0.0261
 EOD
 plot $times using 1:2 with linespoints lw 2 pt 7 title "vantor16bit", \
      $times using 1:3 with linespoints lw 2 pt 5 title "pamflip -lr -plain", \
