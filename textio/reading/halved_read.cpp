@@ -188,8 +188,8 @@ void takeSecondHalf(SecondHalf& half) {
     }
     int64_t itemCount = 0;
     int64_t lastItemRecord = -1;
-    if (!takeBlockRecords(half, half.text + first, length - first, from + int64_t(first), itemCount,
-                          lastItemRecord)) {
+    if (!takeBlockRecords(half, half.text + first, length - first,
+                          from + static_cast<int64_t>(first), itemCount, lastItemRecord)) {
       return;
     }
     if (half.lastItemRecord < 0) half.lastItemRecord = lastItemRecord;
