@@ -52,6 +52,8 @@ done
 expect_log "$in/broken 'one'.pgm" "$work/transfer/broken 'one'.log"
 after=$(find "$parallel_tmp" -mindepth 1 -maxdepth 1 -name '*-*-*' 2>/dev/null | sort || true)
 [[ $before == "$after" ]] || die "work dirs left in $parallel_tmp"
+[[ -z $(find "$host_home/.parallel/tmp" -mindepth 1 -maxdepth 1 -name '*-*-*' 2>/dev/null) ]] ||
+  die "work dirs left in the ssh host's home"
 
 status=0
 "$batch" -j 2 --hosts "$work/bare-hosts" -o "$work/bare" "${images[@]}" >"$work/stdout" \

@@ -88,6 +88,11 @@ start_sshd() {
   sshd=$(command -v sshd || echo /usr/sbin/sshd)
   [[ -x $sshd ]] || skip "no sshd (Debian package openssh-server)"
   mkdir -m 700 "$dir"
+  # The host's logins get a home of their own: the login scripts of whoever runs the tests
+  # (a version manager that rebuilds its shims at each login, say) may print to standard error
+  # when two logins meet, and would read as the batch's own output.
+  host_home=$work/host-home
+  mkdir -m 700 "$host_home"
   ssh-keygen -q -t ed25519 -N '' -C batch-test-host -f "$dir/host_key"
   ssh-keygen -q -t ed25519 -N '' -C batch-test-client -f "$dir/client_key"
   cp "$dir/client_key.pub" "$dir/authorized_keys"
@@ -105,9 +110,9 @@ KbdInteractiveAuthentication no
 UsePAM no
 StrictModes no
 Port $((port + 1))
-SetEnv PATH=$build:/usr/local/bin:/usr/bin:/bin
+SetEnv HOME=$host_home PATH=$build:/usr/local/bin:/usr/bin:/bin
 Match LocalPort $((port + 1))
-  SetEnv PATH=/usr/bin:/bin
+  SetEnv HOME=$host_home PATH=/usr/bin:/bin
 CONF
     # sshd wants its privilege separation directory; when the system has none, a private
     # mount namespace lends it one without touching the system's /run.
