@@ -194,3 +194,8 @@ done
 
 printf '\ndecimal ÷ integer samples, 2200²: %s\n' "$(ratio "$(med tool-d2200)" "$(med tool-s2200)")"
 printf 'scaling, 2200² ÷ 1100² (16-bit): %s\n' "$(ratio "$(med tool-s2200)" "$(med tool-s1100)")"
+# The 16² run is almost all start and end of a process, which a 2200² run pays once, not four
+# times; without it the ratio shows how the work itself grows with the samples.
+less_start() { awk -v a="$(med "tool-$1")" -v b="$(med tool-g16)" 'BEGIN { print a - b }'; }
+printf 'scaling less the 16² time, (2200² - 16²) ÷ (1100² - 16²): %s\n' \
+  "$(ratio "$(less_start s2200)" "$(less_start s1100)")"
