@@ -12,10 +12,10 @@ set grid
 set key top left
 $times << EOD
 # samples  vantor16bit  pamflip  convert  cat
-256       0.0063  0.0072  0.0244  0.0073
-302500    0.0089  0.0340  0.0763  0.0093
-1210000   0.0173  0.1107  0.2292  0.0130
-4840000   0.0499  0.4202  0.8762  0.0261
+256       0.0063  0.0077  0.0248  0.0075
+302500    0.0096  0.0414  0.0928  0.0087
+1210000   0.0187  0.1351  0.3018  0.0118
+4840000   0.0514  0.5161  1.0768  0.0223
 EOD
 plot $times using 1:2 with linespoints lw 2 pt 7 title "vantor16bit", \
      $times using 1:3 with linespoints lw 2 pt 5 title "pamflip -lr -plain", \
