@@ -95,23 +95,40 @@ void closeFile() {
   textio::endStatement();
 }
 
-RunStatement readReals(bool asRun) {
-  RunStatement statement;
-  std::memset(statement.values, 0x7F, sizeof statement.values);
+enum class Reading { ItemByItem, AsRun, InHalves };
+
+// One statement of `count` REAL items into `values`, read as `reading` says: its outcome, and in
+// `next` where the connection stands after it.
+textio::StatementOutcome readRealStatement(float* values, int32_t count, Reading reading,
+                                           int64_t& next) {
   textio::beginStatement("vantor16bit", 88, true, true);
   textio::TextUnit* unit = textio::startRead(kUnit);
   if (unit != nullptr) {
     textio::beginFreeFormatRead(*unit);
-    if (asRun) {
-      textio::readRealItems(statement.values, kRunItems);
-    } else {
-      for (float& value : statement.values) textio::readRealItem(&value);
+    switch (reading) {
+      case Reading::ItemByItem:
+        for (int32_t i = 0; i < count; ++i) textio::readRealItem(&values[i]);
+        break;
+      case Reading::AsRun:
+        textio::readRealItems(values, count);
+        break;
+      case Reading::InHalves:
+        textio::readRealItemsInHalves(unit, values, count);
+        break;
     }
     textio::discardRecordRest();
   }
   textio::finishRead(unit, false);
-  statement.outcome = textio::endStatement();
-  statement.next = textio::findConnection(kUnit)->filePosition;
+  textio::StatementOutcome outcome = textio::endStatement();
+  next = textio::findConnection(kUnit)->filePosition;
+  return outcome;
+}
+
+RunStatement readReals(bool asRun) {
+  RunStatement statement;
+  std::memset(statement.values, 0x7F, sizeof statement.values);
+  statement.outcome = readRealStatement(
+      statement.values, kRunItems, asRun ? Reading::AsRun : Reading::ItemByItem, statement.next);
   return statement;
 }
 
@@ -163,20 +180,8 @@ struct WholeList {
 WholeList readWholeList(const std::string& path, int32_t count, bool inHalves) {
   WholeList list{std::vector<float>(static_cast<size_t>(count), 0.0f), 0, 0};
   openFile(path);
-  textio::beginStatement("vantor16bit", 88, true, true);
-  textio::TextUnit* unit = textio::startRead(kUnit);
-  if (unit != nullptr) {
-    textio::beginFreeFormatRead(*unit);
-    if (inHalves) {
-      textio::readRealItemsInHalves(unit, list.values.data(), count);
-    } else {
-      for (float& value : list.values) textio::readRealItem(&value);
-    }
-    textio::discardRecordRest();
-  }
-  textio::finishRead(unit, false);
-  list.outcome = textio::endStatement();
-  list.next = textio::findConnection(kUnit)->filePosition;
+  list.outcome = readRealStatement(list.values.data(), count,
+                                   inHalves ? Reading::InHalves : Reading::ItemByItem, list.next);
   closeFile();
   return list;
 }
