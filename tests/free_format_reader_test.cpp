@@ -144,6 +144,41 @@ TEST_F(ReaderTest, LongUndelimitedValueIsCutNotLeftOver) {
   EXPECT_EQ(items[1].characters, "next" + std::string(56, ' '));
 }
 
+// Whether a CHARACTER value lost characters other than blanks to its item, for the parameter
+// file's names; what the item stores is the same either way.
+TEST_F(ReaderTest, CharacterItemTellsWhetherItsValueWasCut) {
+  const struct {
+    std::string record;
+    bool cut;
+    std::string stored;  // "" for an item that keeps its value
+  } cases[] = {
+      {"abc", false, "abc       "},
+      {"wwwwwwwwww", false, "wwwwwwwwww"},
+      {"wwwwwwwwwwx", true, "wwwwwwwwww"},
+      {"'abc" + std::string(20, ' ') + "'", false, "abc       "},
+      {"'abc" + std::string(8, ' ') + "x'", true, "abc       "},
+      {"'abcdefgh'x'", false, "abcdefgh  "},  // the value ends at the closing quote
+      {"2*wwwwwwwwwwx", true, "wwwwwwwwww"},
+      {",abcdefghijkl", false, ""},  // a null value: nothing stored, nothing cut
+  };
+  for (const auto& c : cases) {
+    open(c.record + "\n");
+    char item[10];
+    std::memset(item, '?', sizeof item);
+    bool cut = !c.cut;
+    textio::beginStatement("vantor16bit", 49, false, false);
+    textio::TextUnit* unit = textio::startRead(kUnit);
+    textio::beginFreeFormatRead(*unit);
+    textio::readCharacterItem(item, sizeof item, cut);
+    textio::discardRecordRest();
+    textio::finishRead(unit, false);
+    textio::endStatement();
+    EXPECT_EQ(cut, c.cut) << c.record;
+    EXPECT_EQ(std::string(item, sizeof item), c.stored.empty() ? std::string(10, '?') : c.stored)
+        << c.record;
+  }
+}
+
 TEST_F(ReaderTest, BytesNulAnd255AreOrdinaryCharacters) {
   open(std::string("a\0b\xff c\n", 8));
   std::vector<Item> items = itemsOf("C5C5");

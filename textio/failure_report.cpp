@@ -71,6 +71,8 @@ const char* defaultText(ConditionKind kind) {
       return "Writing more data than the record size (RECL)";
     case ConditionKind::UnattachedUnit:
       return "Unattached unit";
+    case ConditionKind::Refused:
+      return "Refused";
   }
   return "Unknown condition";
 }

@@ -20,6 +20,7 @@ enum class ConditionKind {
   RecordTooLongOnRead,
   RecordTooLongOnWrite,
   UnattachedUnit,
+  Refused,  // the caller refuses what a statement was given; always raised with its own text
 };
 
 // 0 completed, 1 error, 2 end of file, 3 end of record.

@@ -30,6 +30,17 @@ struct FreeFormatReader {
 FreeFormatReader reader;
 using reader_detail::plainItems;
 
+// Where the CHARACTER item being read notes that its value lost characters other than blanks;
+// nullptr for every other item.
+bool* characterCutNote = nullptr;
+
+bool holdsNonBlank(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] != ' ') return true;
+  }
+  return false;
+}
+
 constexpr const char* kWrongTypeText = "Read type %s where %s was expected for item %d";
 
 const char* typeName(ValueKind kind) {
@@ -80,6 +91,9 @@ void storeCurrentValue(const FreeFormatReader& r, void* destination, size_t leng
       return;
     case ValueKind::Character: {
       size_t count = r.text.length < length ? r.text.length : length;
+      if (characterCutNote != nullptr) {
+        *characterCutNote = holdsNonBlank(r.text.bytes + count, r.text.length - count);
+      }
       std::memcpy(destination, r.text.bytes, count);
       std::memset(static_cast<char*>(destination) + count, ' ', length - count);
       return;
@@ -226,6 +240,13 @@ void readItem(ItemType type, void* destination, size_t length) {
     }
   }
   readItemInGeneral(r, type, destination, length);
+}
+
+void readCharacterItem(char* destination, size_t length, bool& cut) {
+  cut = false;
+  characterCutNote = &cut;
+  readItem(ItemType::Character, destination, length);
+  characterCutNote = nullptr;
 }
 
 void readRealItemInGeneral(float* destination) {

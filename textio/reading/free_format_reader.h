@@ -44,6 +44,10 @@ void readItem(ItemType type, void* destination, size_t length);
 inline void readCharacterItem(char* destination, size_t length) {
   readItem(ItemType::Character, destination, length);
 }
+// A CHARACTER item that also tells whether its value was longer than the item with a character
+// other than a blank beyond the item's length, which the item then lost. Trailing blanks are
+// no loss: the item is blank-padded anyway. `cut` is false when the item keeps its value.
+void readCharacterItem(char* destination, size_t length, bool& cut);
 inline void readIntegerItem(int32_t* destination) { readItem(ItemType::Integer, destination, 4); }
 
 namespace reader_detail {
