@@ -4,6 +4,7 @@
 // The forked child starts as a copy of the test, so each test builds its large expectations
 // only after the run, keeping that copy far below the bound it checks.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -96,17 +97,23 @@ TEST(LongTokens, FiftyMegabyteDigitRun) {
 TEST(LongTokens, FiftyMegabyteQuotedName) {
   TempDir dir;
   constexpr long kLength = 50'000'000;
-  // The name is cut to 60 characters, then at its first blank: "in".
+  // The output name is held as its first 60 characters; the rest is noted as lost, so the
+  // output's open refuses the name once the input has been read.
   FILE* file = fopen(dir.file("vantor.par").c_str(), "wb");
-  fputs("'in ", file);
+  fputs("in\n'", file);
   writeRepeated(file, "x", kLength);
-  fputs("'\nout\n", file);
+  fputs("'\n", file);
   fclose(file);
   writeFile(dir.file("in.pgm"), header(2, 1) + "4 5\n");
 
   BinaryRun run = runBinary(dir.path);
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(readFile(dir.file("out.pgm")), outputHeader(2, 1) + " 5 4\n");
+  ASSERT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(run.out, " Reading data...\n");
+  EXPECT_EQ(run.err,
+            "At line 98 of file vantor16bit\nNo traceback is available.\n"
+            "Runtime error: File name too long: '" +
+                std::string(60, 'x') + "' and .pgm exceed 60 characters\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file(".pgm")));
   expectWithinMemory(run, kLength);
 }
 

@@ -145,6 +145,27 @@ inline bool isKnownMessage(std::string_view text) {
   }
   rest = text;
   if (takePrefix(rest, "Read type ")) return rest.find(" where ") != std::string_view::npos;
+  // A base name whose file name would not be the name as written, refused at its open.
+  if (text == "File name is empty") return true;
+  rest = text;
+  if (takePrefix(rest, "File name holds a blank: '")) return rest.size() > 1 && rest.back() == '\'';
+  rest = text;
+  if (takePrefix(rest, "File name too long: '")) {
+    constexpr std::string_view kTail = "' and .pgm exceed 60 characters";
+    return rest.size() > kTail.size() && rest.substr(rest.size() - kTail.size()) == kTail;
+  }
+  // An input of another Netpbm format, refused at its first record.
+  static constexpr std::string_view kForeignFormats[] = {
+      " is a plain bitmap (P1): convert it with pgmtopgm and pnmtoplainpnm",
+      " is a plain pixmap (P3): convert it with ppmtopgm and pnmtoplainpnm",
+      " is a binary bitmap (P4): convert it with pgmtopgm and pnmtoplainpnm",
+      " is a binary graymap (P5): convert it with pnmtoplainpnm",
+      " is a binary pixmap (P6): convert it with ppmtopgm and pnmtoplainpnm",
+      " is a PAM image (P7): convert it with pamtopnm, ppmtopgm and pnmtoplainpnm",
+  };
+  for (std::string_view tail : kForeignFormats) {
+    if (text.size() > tail.size() && text.substr(text.size() - tail.size()) == tail) return true;
+  }
   for (int error = 1; error < 134; ++error) {
     if (text == strerror(error)) return true;
   }

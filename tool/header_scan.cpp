@@ -1,10 +1,12 @@
-// The header scan of the input image: the scan pass that counts the comment records and takes
-// pixsiz, lat0, lon0 and date from them, then the positioning pass and the dimension read.
+// The header scan of the input image: the first record, refused only when it is the magic of
+// another Netpbm format; the scan pass that counts the comment records and takes pixsiz, lat0,
+// lon0 and date from them; then the positioning pass and the dimension read.
 //   "# pixsiz 0.25"          -> counted, pixsiz 0.25
 //   "# pixsize 0.25"         -> counted, pixsiz 0.25 (keys are compared over their own length)
 //   "# made by hand"         -> counted, sets nothing
 //   "# date 1 2 3 4 5 2004"  -> counted, backspace and re-read for the six date numbers
 #include <cstring>
+#include <string>
 
 #include "textio/failure_report.h"
 #include "textio/reading/free_format_reader.h"
@@ -61,6 +63,25 @@ void rereadDate(ScanItems& items, int32_t (&date)[6]) {
   textio::endStatement();
 }
 
+// Statement 67: passes over the first record, the magic, which is otherwise never looked at. A
+// file that is plainly another Netpbm format ends the run here, before its bytes would be taken
+// as header values and samples.
+void passFirstRecord() {
+  textio::beginStatement(kSourceName, 67, false, false);
+  textio::TextUnit* unit = textio::startRead(kImageUnit);
+  char text[kForeignFormatTextLength];
+  const std::string& fileName = unit->fileName;
+  size_t fileNameLength = fileName.find_last_not_of(' ') + 1;
+  if (describeForeignFormat(unit->recordBytes, unit->recordLength, fileName.data(), fileNameLength,
+                            text)) {
+    textio::raiseCondition(textio::ConditionKind::Refused, text);
+  }
+  textio::beginFreeFormatRead(*unit);
+  textio::discardRecordRest();
+  textio::finishRead(unit, true);
+  textio::endStatement();
+}
+
 // Statement 86.
 void readDimensions(ImageDimensions& dimensions) {
   textio::beginStatement(kSourceName, 86, false, false);
@@ -83,7 +104,7 @@ void scanHeader(ImageMetadata& metadata, ImageDimensions& dimensions) {
   std::memset(items.label, ' ', kLabelLength);
   int32_t ncomment = 0;
 
-  skipRecordStatement(67, kImageUnit);
+  passFirstRecord();
   // The scan does not stop at the first record that is not a comment: its remaining reads pass
   // over the dimension values and the samples and count nothing there.
   for (int read = 0; read < kScanReads; ++read) {

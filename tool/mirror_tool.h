@@ -43,9 +43,33 @@ PixelGrid obtainPixelGrid();
 // The base name up to its first blank, followed by ".pgm", fitted into 60 characters.
 void deriveFileName(const char (&baseName)[kNameLength], char (&fileName)[kNameLength]);
 
+// Why the derived file name would not be the base name as written followed by ".pgm". `cut`
+// says that the read lost characters of the name beyond its 60.
+enum class NameFault { None, Empty, HoldsBlank, TooLong };
+NameFault findNameFault(const char (&baseName)[kNameLength], bool cut);
+
+// Room for the longest refusal: its text with a 60-character name.
+inline constexpr size_t kRefusalLength = 128;
+
+// An image's file name, and the message that refuses it when it is not the name as written
+// (empty otherwise): the open of that image then fails with it, and no other file is read,
+// created or replaced.
+struct ImageFile {
+  char name[kNameLength];
+  char refusal[kRefusalLength];
+};
+void nameImageFile(const char (&baseName)[kNameLength], bool cut, ImageFile& file);
+
+// When `record`, the first record of the input image `fileName` (trailing blanks dropped),
+// begins with the magic of another Netpbm format, fills `text` with the message that names the
+// format and how to convert the file, and returns true.
+inline constexpr size_t kForeignFormatTextLength = 160;
+bool describeForeignFormat(const unsigned char* record, size_t recordLength, const char* fileName,
+                           size_t fileNameLength, char (&text)[kForeignFormatTextLength]);
+
 void scanHeader(ImageMetadata& metadata, ImageDimensions& dimensions);
 void loadRaster(PixelGrid grid, const ImageDimensions& dimensions);
-void writeOutputImage(const char (&outfile)[kNameLength], const ImageMetadata& metadata,
+void writeOutputImage(const ImageFile& outfile, const ImageMetadata& metadata,
                       const ImageDimensions& dimensions, PixelGrid grid);
 
 }  // namespace vantor

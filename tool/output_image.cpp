@@ -106,9 +106,10 @@ void writeRows(PixelGrid grid, const ImageDimensions& dimensions) {
 
 }  // namespace
 
-void writeOutputImage(const char (&outfile)[kNameLength], const ImageMetadata& metadata,
+void writeOutputImage(const ImageFile& outfile, const ImageMetadata& metadata,
                       const ImageDimensions& dimensions, PixelGrid grid) {
-  openStatement(98, kImageUnit, outfile, kNameLength, textio::OpenStatus::Unknown);
+  // A refused name ends the run here, before the open could create or replace any file.
+  openImageStatement(98, outfile, textio::OpenStatus::Unknown);
   announceOutput(metadata.pixsiz);
   writeMagic();
   writeRealRecord(102, kRmsFormat, kRmsText, metadata.rms);

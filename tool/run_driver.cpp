@@ -14,12 +14,14 @@ namespace {
 constexpr char kParameterFile[] = "vantor.par";
 
 // Statements 49 and 50. Each read starts on the record after the one the previous read stood
-// in, so two names on one record give the first as the input name only.
-void readBaseName(int32_t statementNumber, char (&name)[kNameLength]) {
+// in, so two names on one record give the first as the input name only. `cut` tells that the
+// name was longer than 60 characters, so that its file name is refused rather than formed from
+// its first 60.
+void readBaseName(int32_t statementNumber, char (&name)[kNameLength], bool& cut) {
   textio::beginStatement(kSourceName, statementNumber, false, false);
   textio::TextUnit* unit = textio::startRead(kParameterUnit);
   textio::beginFreeFormatRead(*unit);
-  textio::readCharacterItem(name, kNameLength);
+  textio::readCharacterItem(name, kNameLength, cut);
   textio::discardRecordRest();
   textio::finishRead(unit, false);
   textio::endStatement();
@@ -30,24 +32,26 @@ void readBaseName(int32_t statementNumber, char (&name)[kNameLength]) {
 void runMirrorTool(PixelGrid grid) {
   ImageMetadata metadata;
   ImageDimensions dimensions;
-  // A null value in the parameter file leaves a name blank, which gives the file name ".pgm".
+  // A null value in the parameter file leaves a name blank, which its open refuses as empty.
   char inname[kNameLength];
   char outname[kNameLength];
   std::memset(inname, ' ', kNameLength);
   std::memset(outname, ' ', kNameLength);
+  bool innameCut = false;
+  bool outnameCut = false;
 
   openStatement(48, kParameterUnit, kParameterFile, sizeof kParameterFile - 1,
                 textio::OpenStatus::Old);
-  readBaseName(49, inname);
-  readBaseName(50, outname);
+  readBaseName(49, inname, innameCut);
+  readBaseName(50, outname, outnameCut);
   closeStatement(51, kParameterUnit);
 
-  char infile[kNameLength];
-  char outfile[kNameLength];
-  deriveFileName(inname, infile);
-  deriveFileName(outname, outfile);
+  ImageFile infile;
+  ImageFile outfile;
+  nameImageFile(inname, innameCut, infile);
+  nameImageFile(outname, outnameCut, outfile);
 
-  openStatement(58, kImageUnit, infile, kNameLength, textio::OpenStatus::Old);
+  openImageStatement(58, infile, textio::OpenStatus::Old);
   scanHeader(metadata, dimensions);
   loadRaster(grid, dimensions);
   // The input is closed before the output is opened, so both names may be the same file.

@@ -1,4 +1,5 @@
-// The tool's short statements: open, close, and the read with no items.
+// The tool's short statements: open (of an image: or the refusal of its name), close, and the
+// read with no items.
 #include "tool/statements.h"
 
 #include "textio/failure_report.h"
@@ -11,6 +12,16 @@ void openStatement(int32_t statementNumber, int32_t connection, const char* file
                    size_t fileNameLength, textio::OpenStatus status) {
   textio::beginStatement(kSourceName, statementNumber, false, false);
   textio::openConnection(connection, fileName, fileNameLength, status);
+  textio::endStatement();
+}
+
+void openImageStatement(int32_t statementNumber, const ImageFile& file, textio::OpenStatus status) {
+  textio::beginStatement(kSourceName, statementNumber, false, false);
+  if (file.refusal[0] != '\0') {
+    textio::raiseCondition(textio::ConditionKind::Refused, file.refusal);
+  } else {
+    textio::openConnection(kImageUnit, file.name, kNameLength, status);
+  }
   textio::endStatement();
 }
 
