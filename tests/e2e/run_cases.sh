@@ -19,6 +19,7 @@
 #   teardown.sh        run with bash in the run directory after everything else, also when
 #                      the case failed or was skipped (to undo what setup.sh did outside the
 #                      directory, such as a mount)
+#   args               the tool's arguments, one a line (absent: none)
 #   stdin              holds the name of a file of the run directory to use as standard input
 #                      (absent: /dev/null)
 #   redirect           bash redirections added after the tool's own, one line (">&-" closes
@@ -55,7 +56,7 @@ failures=()
 is_control_file() {
   case "$1" in
     expected-stdout | expected-stderr | expected-status | expected-files | expected-absent | \
-      setup.sh | check.sh | teardown.sh | stdin | redirect | run-as-nobody | about) return 0 ;;
+      setup.sh | check.sh | teardown.sh | args | stdin | redirect | run-as-nobody | about) return 0 ;;
   esac
   return 1
 }
@@ -116,9 +117,12 @@ run_case() {
     prefix=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   fi
 
+  local -a args=()
+  [[ -f $dir/args ]] && mapfile -t args <"$dir/args"
+
   local redirect=
   [[ -f $dir/redirect ]] && redirect=$(head -n 1 "$dir/redirect")
-  (cd "$run" && eval '"${prefix[@]}" "${wrapper[@]}" "$binary" <"$input" >"$captures/stdout" 2>"$captures/stderr"' \
+  (cd "$run" && eval '"${prefix[@]}" "${wrapper[@]}" "$binary" "${args[@]}" <"$input" >"$captures/stdout" 2>"$captures/stderr"' \
     "$redirect")
   status=$?
 
