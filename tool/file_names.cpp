@@ -3,6 +3,7 @@
 // whose file name would not be the name as written.
 //   "scene01" + 53 blanks         -> "scene01.pgm" + 49 blanks
 //   57 characters, no blank       -> those 57 followed by ".pg"; refused: too long
+//   60 characters, no blank       -> ".pgm" (no blank found, nothing kept); refused: too long
 //   'two words'                   -> "two.pgm"; refused: holds a blank
 #include <cstdio>
 #include <cstring>
