@@ -30,14 +30,15 @@ for name in "${!bad_images[@]}"; do
   printf '%s' "${bad_images[$name]}" >"$in/bad-$name.pgm"
   bad+=("$in/bad-$name.pgm")
 done
-bad+=("$in/missing.pgm")
+# A missing image is named before any job starts and counts as failed, without a log.
+missing=$in/missing.pgm
 # An earlier mirror of a bad image stays; an earlier log of a good image goes.
 echo "earlier mirror" >"$out/bad-header_m.pgm"
 echo "earlier failure" >"$out/scene7_m.log"
 
 status=0
-"$batch" -j 2 --suffix _m -o "$out" "${good[@]}" "${bad[@]}" >"$work/stdout" 2>"$work/stderr" ||
-  status=$?
+"$batch" -j 2 --suffix _m -o "$out" "${good[@]}" "${bad[@]}" "$missing" >"$work/stdout" \
+  2>"$work/stderr" || status=$?
 [[ $status == 2 ]] || die "status $status with failed images, not 2"
 [[ $(cat "$work/stdout") == "200 mirrored, 7 failed, 0 skipped" ]] ||
   die "summary: $(cat "$work/stdout")"
@@ -52,13 +53,17 @@ for image in "${bad[@]}"; do
   grep -qxF -- "--- $out/${name%.pgm}_m.log" "$work/stderr" || die "no report for $image"
   [[ $image == */bad-header.pgm || ! -e $out/${name%.pgm}_m.pgm ]] || die "a mirror for $image"
 done
+[[ $(head -n 1 "$work/stderr") == "vantor16bit-batch: no such image: $missing" ]] ||
+  die "missing image not named first: $(head -n 1 "$work/stderr")"
+[[ ! -e $out/missing_m.log ]] || die "a log for a missing image"
 [[ $(cat "$out/bad-header_m.pgm") == "earlier mirror" ]] || die "earlier mirror was touched"
-[[ $(grep -c 'failed: ' "$work/stderr") == 7 ]] || die "not one failure line per failed image"
+[[ $(grep -c 'failed: ' "$work/stderr") == 6 ]] || die "not one failure line per failed image"
 [[ -s $out/vantor16bit-batch.joblog ]] || die "no job log"
 expect_no_scratch "$out"
-[[ $(find "$out" -type f | wc -l) == $((200 + 1 + 7 + 1)) ]] || die "stray files in $out"
+[[ $(find "$out" -type f | wc -l) == $((200 + 1 + 6 + 1)) ]] || die "stray files in $out"
 
 # Repaired images, resumed: only they run, and their logs go.
+bad+=("$missing")
 for image in "${bad[@]}"; do make_image "$image" 5 4 9; done
 status=0
 "$batch" -j 2 --suffix _m --resume -o "$out" "${good[@]}" "${bad[@]}" >"$work/stdout" \

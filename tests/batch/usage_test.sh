@@ -12,8 +12,9 @@ make_image "$work/in/other.pgm" 4 3 3
 in=$work/in
 out=$work/out
 
-# expect_usage_error MESSAGE ARGUMENT...: status 64, MESSAGE and the usage on standard error,
-# nothing on standard output, nothing new among the images or in the output directory.
+# expect_usage_error MESSAGE ARGUMENT...: status 64, one line with MESSAGE and the hint to
+# --help on standard error, nothing on standard output, nothing new among the images or in the
+# output directory.
 expect_usage_error() {
   local message=$1 status=0 before
   shift
@@ -21,7 +22,8 @@ expect_usage_error() {
   "$batch" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
   [[ $status == 64 ]] || die "status $status, not 64, for: $*"
   grep -qF -- "$message" "$work/stderr" || die "no '$message' for: $* (got: $(head -n 1 "$work/stderr"))"
-  grep -q '^usage: vantor16bit-batch' "$work/stderr" || die "no usage for: $*"
+  [[ $(wc -l <"$work/stderr") == 2 ]] || die "not two lines for: $*: $(cat "$work/stderr")"
+  [[ $(tail -n 1 "$work/stderr") == "Try 'vantor16bit-batch --help'" ]] || die "no hint for: $*"
   [[ ! -s $work/stdout ]] || die "standard output not empty for: $*"
   [[ $before == "$(find "$in" "$out" | sort)" ]] || die "files created by: $*"
   rm -f "$work/stdout" "$work/stderr"
@@ -33,7 +35,8 @@ expect_usage_error "no images" -o "$out"
 expect_usage_error "no images" -o "$out" - </dev/null
 expect_usage_error "no output directory" "$in/other.pgm"
 expect_usage_error "option -o needs a value" "$in/other.pgm" -o
-expect_usage_error "does not exist" -o "$work/missing" "$in/other.pgm"
+touch "$work/in/plain-file"
+expect_usage_error "cannot make the output directory" -o "$work/in/plain-file/out" "$in/other.pgm"
 expect_usage_error "cannot read the host file" --hosts "$work/no-hosts" -o "$out" "$in/other.pgm"
 expect_usage_error "-j wants a positive number" -j 0 -o "$out" "$in/other.pgm"
 expect_usage_error "-j wants a positive number" -j two -o "$out" "$in/other.pgm"
@@ -66,6 +69,11 @@ fi
 [[ $status == 64 ]] || die "status $status for an output directory that is not writable"
 grep -q "is not writable" "$work/stderr" || die "no message for an output directory not writable"
 chmod 755 "$out"
+
+# A missing output directory is made, with its parents.
+"$batch" -o "$work/new/deep/out" "$in/other.pgm" >"$work/stdout"
+[[ -f $work/new/deep/out/other.pgm ]] || die "no mirror in a new output directory"
+rm -rf "$work/new"
 
 "$batch" --help >"$work/help"
 grep -q '^usage: vantor16bit-batch' "$work/help" || die "--help prints no usage"
