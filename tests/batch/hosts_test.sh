@@ -11,7 +11,6 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 start_host
-SECONDS=0
 in=$work/private/"in put"
 shared=$work/shared
 mkdir -p "$in" "$shared/in" "$work/local"
@@ -47,7 +46,6 @@ run_batch() {
   local -n list=$2
   shift 2
   mkdir -p "$outdir"
-  echo "($SECONDS s) $outdir" >&2
   "$batch" -j 2 "$@" -o "$outdir" "${list[@]}" >"$work/stdout" 2>"$work/stderr" || status=$?
   [[ $status == 2 ]] || die "status $status in $outdir: $(cat "$work/stderr")"
   [[ $(cat "$work/stdout") == "60 mirrored, 1 failed, 0 skipped" ]] || die "$(cat "$work/stdout")"
@@ -125,7 +123,6 @@ run_one "$work/private/missing-host" --hosts "$work/host-only" --transfer
 diff -r -x vantor16bit-batch.joblog "$work/private/missing-local" "$work/private/missing-host" >&2 ||
   die "a missing image on the host differs from one machine"
 
-echo "($SECONDS s) hosts checked" >&2
 # The host lost at the worst moment: its work done, its results not yet sent.
 out=$work/private/lost
 mkdir -p "$out"
@@ -173,4 +170,35 @@ for entry in "${done_before[@]}"; do
 done
 same_as_local "$out"
 [[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host"
-echo "a second host: same results as one machine; lost at the worst moment, then resumed"
+
+# Ctrl-C while the host works: the batch, and the jobs on the host, stop and clean up.
+out=$work/private/stopped
+mkdir -p "$out" "$in/large"
+make_image "$in/large/1.pgm" 300 200 1
+for i in $(seq 2 200); do ln "$in/large/1.pgm" "$in/large/$i.pgm"; done
+rm -f "$work/host-tar.log"
+set -m
+"$batch" --hosts "$work/both" --transfer -o "$out" "$in/large/"*.pgm >"$work/stdout" \
+  2>"$work/stderr" &
+pid=$!
+until [[ -s $work/host-tar.log ]]; do
+  kill -0 "$pid" 2>/dev/null || die "the batch ended before it could be interrupted"
+  sleep 0.1
+done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+set +m
+[[ $status == 130 ]] || die "status $status after SIGINT, not 130: $(cat "$work/stderr")"
+grep -q "^[0-9]* mirrored, 0 failed, 0 skipped, " "$work/stdout" || die "$(cat "$work/stdout")"
+expect_no_scratch "$out"
+for _ in $(seq 1 50); do
+  [[ -n $(find "$host_tmp" -mindepth 1 -print -quit) ]] || break
+  sleep 0.1
+done
+[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host"
+# shellcheck disable=SC2009 # the host's own processes, by namespace
+! ip netns pids "$host_ns" | xargs -r ps -o args= -p | grep -v '^sshd: .*listener' ||
+  die "processes left on the host"
+echo "a second host: same results as one machine; lost at the worst moment, then resumed;"
+echo "stopped by SIGINT with nothing left on the host"
