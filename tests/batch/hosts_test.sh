@@ -147,6 +147,9 @@ logs=$(find "$out" -name '*.log' | wc -l)
 [[ $(tail -n 1 "$work/stdout") == "the same command with --resume finishes the "* ]] ||
   die "no word of --resume: $(cat "$work/stdout")"
 [[ $(grep -c 'nshost' "$work/stderr") == 1 ]] || die "not one line for the lost host: $(cat "$work/stderr")"
+! grep -v -e '^vantor16bit-batch: failed: ' -e '^--- ' -e "/broken 'one'.pgm: " -e '^At line' \
+  -e '^No traceback' -e '^Runtime error' -e '^vantor16bit-batch: host nshost was lost' \
+  "$work/stderr" || die "more than one line for the lost host"
 grep -q "host nshost was lost with [1-9][0-9]* images in hand" "$work/stderr" ||
   die "the lost host not named: $(cat "$work/stderr")"
 done_before=()
