@@ -155,7 +155,8 @@ host_rows() (
   local set=$work/private/set method i n=$host_count
   mkdir -p "$set"
   "$build/bench/make_test_image" 256 256 16 >"$work/private/one.pgm"
-  for ((i = 1; i <= n; i++)); do ln "$work/private/one.pgm" "$set/img$i.pgm"; done
+  # Copies, not links: an archiver sends the data of linked files once.
+  for ((i = 1; i <= n; i++)); do cp "$work/private/one.pgm" "$set/img$i.pgm"; done
   printf 'nshost\n' >"$work/host"
   printf ':\nnshost\n' >"$work/both"
   declare -A rates=()

@@ -158,7 +158,8 @@ for image in "${images[@]}"; do
   [[ ! -e $out/${name%.pgm}.pgm ]] ||
     done_before+=("${name%.pgm}.pgm"$'\t'"$(stat -c %i:%Y "$out/${name%.pgm}.pgm")")
 done
-[[ -n $(find "$host_tmp" -mindepth 1 -print -quit) ]] || echo "(the lost host left no scratch)"
+# Killed at once, the host's job had no chance to clean up: the next batch there does.
+[[ -n $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "the lost host left no scratch"
 
 start_host_sshd || die "the test host did not start again"
 status=0
