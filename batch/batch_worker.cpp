@@ -6,16 +6,26 @@
 // image's path when mirrored, "F" and the output's name when it failed.
 //
 //   vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...
-//   vantor16bit-batch-worker --adopt FROMDIR OUTDIR
+//   vantor16bit-batch-worker --returned SUFFIX
+//   vantor16bit-batch-worker --stage LIST DIR
+//   vantor16bit-batch-worker --adopt FROMDIR OUTDIR SUFFIX LIST FLAGS
 //
-// FLAGS holds "t" to write one line per failed image to standard error, "c" when the images
-// may have been copied into the working directory by their file names (hosts that share no
-// file system), "-" for neither. A job whose images were copied works in the working
-// directory and leaves its results in "out" there, to be sent back; --adopt then moves them
-// (mirrors and logs in FROMDIR) into OUTDIR by the same rules. A job on the machine that holds
-// the images reads them where they are and writes into OUTDIR.
+// FLAGS holds "t" to write one line per failed image to standard error, "l" when the one IMAGE
+// is a file of NUL-ended image paths ("-" for standard input), "-" for neither.
+//
+// A host that shares no files with the batch receives a job as a directory: "list" (the
+// images' paths as the user knows them, NUL-ended) and "in/1", "in/2", ... (the images by
+// their place in the list, absent when the image was not there to send). --returned mirrors
+// them into "out" and writes "returned" last, the manifest: for each image in order "M" or "F"
+// and the size of its mirror or log, NUL-ended. Its standard output is the connection to the
+// batch, watched between images: when the batch is gone, so is the job. --stage makes such a
+// directory of links on the batch's machine, to be sent whole by an archiver that follows
+// links; --adopt then takes
+// such a directory back on the batch's machine and moves into OUTDIR each result that arrived
+// whole, with the same records as a job run here.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -40,7 +50,12 @@ constexpr char kProgram[] = "vantor16bit-batch";
 // whatever the image's own path is.
 constexpr char kParameters[] = "in\nout\n";
 constexpr int kUsageStatus = 64;
+// The job directory a host receives and sends back.
+constexpr char kSentList[] = "list";
+constexpr char kSentImages[] = "in";
 constexpr char kReturnedResults[] = "out";
+constexpr char kManifest[] = "returned";
+constexpr int kNotAllReturned = 3;
 
 volatile sig_atomic_t stopSignal = 0;
 
@@ -51,7 +66,7 @@ struct Share {
   std::string suffix;
   std::string scratch;  // this job's own directory
   bool tellFailures = false;
-  bool copiedHere = false;
+  bool returned = false;  // on a host that sends the results back: no records, a manifest
   int reportFd = -1;  // the tool's standard error, kept in memory: the output's disk may be full
   int nullFd = -1;
 };
@@ -178,52 +193,35 @@ void placeLog(const Share& share, const std::string& output, const std::string& 
   }
 }
 
-std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+enum class Outcome { kMirrored, kFailed, kStopped };
 
-bool isCopiedHere(const std::string& path) {
-  struct stat info;
-  return stat(fileName(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The path as the user gave it: without the "/./" that marks the part a host receives.
-std::string shownPath(const std::string& path) {
-  size_t mark = path.rfind("/./");
-  if (mark == std::string::npos || path.find('/', mark + 3) != std::string::npos) return path;
-  return path.substr(0, mark) + path.substr(mark + 2);
-}
-
-std::string imageToRead(const Share& share, const std::string& path) {
-  return share.copiedHere ? fileName(path) : path;
-}
-
-// Returns false when the image failed.
-bool mirrorImage(Share& share, const std::string& path) {
-  std::string input = joinPath(share.scratch, "in.pgm");
+// One image: mirrored from INPUT, named PATH in its log and record.
+Outcome mirrorImage(Share& share, const std::string& path, const std::string& input) {
+  std::string link = joinPath(share.scratch, "in.pgm");
   std::string mirror = joinPath(share.scratch, "out.pgm");
   std::string output = baseName(path) + share.suffix;
-  removeQuietly(input);
+  removeQuietly(link);
   removeQuietly(mirror);
   int status = -1;
-  if (symlink(absolutePath(imageToRead(share, path)).c_str(), input.c_str()) != 0) {
+  if (symlink(absolutePath(input).c_str(), link.c_str()) != 0) {
     std::string text = std::string("cannot link the image: ") + strerror(errno) + "\n";
     ftruncate(share.reportFd, 0);
     pwrite(share.reportFd, text.data(), text.size(), 0);
   } else {
     status = runTool(share);
   }
-  if (stopSignal != 0) return true;  // an interrupted image is neither mirrored nor failed
+  if (stopSignal != 0) return Outcome::kStopped;  // neither mirrored nor failed
   if (status == 0 && placeMirror(mirror, share.outdir, output)) {
-    record('M', shownPath(path));
-    return true;
+    if (!share.returned) record('M', path);
+    return Outcome::kMirrored;
   }
   // A partial mirror goes first, so that a full disk has room for the log.
   removeQuietly(mirror);
   placeLog(share, output,
-           shownPath(path) + ": " + kTool + " " + describeEnd(status) + "\n" +
-               readReport(share.reportFd));
-  record('F', output);
-  if (share.tellFailures) say("failed: " + shownPath(path));
-  return false;
+           path + ": " + kTool + " " + describeEnd(status) + "\n" + readReport(share.reportFd));
+  if (!share.returned) record('F', output);
+  if (share.tellFailures) say("failed: " + path);
+  return Outcome::kFailed;
 }
 
 void removeScratch(const Share& share) {
@@ -240,27 +238,43 @@ void catchStops() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-int mirrorShare(char** argv, int count) {
-  Share share;
-  share.outdir = argv[0];
-  share.suffix = argv[1];
-  share.tellFailures = std::strchr(argv[3], 't') != nullptr;
-  share.copiedHere = std::strchr(argv[3], 'c') != nullptr && count > 4 && isCopiedHere(argv[4]);
-  std::string scratchRoot = argv[2];
-  if (share.copiedHere) {
-    share.outdir = kReturnedResults;
-    scratchRoot = ".";
+// NUL-ended paths from FILE, or from standard input for "-".
+bool readList(const std::string& file, std::vector<std::string>& paths) {
+  int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    text.append(buffer, static_cast<size_t>(got));
   }
+  if (fd != STDIN_FILENO) close(fd);
+  size_t from = 0;
+  for (size_t end; (end = text.find('\0', from)) != std::string::npos; from = end + 1) {
+    if (end > from) paths.emplace_back(text, from, end - from);
+  }
+  return got == 0;
+}
+
+// The batch that sent this job is gone when the far end of standard output is closed.
+bool batchGone() {
+  pollfd watch = {STDOUT_FILENO, 0, 0};
+  return poll(&watch, 1, 0) > 0 && (watch.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+bool startShare(Share& share, const std::string& scratchRoot) {
   std::string pattern = scratchRoot + "/job.XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdir(share.outdir.c_str(), 0777) != 0 && errno != EEXIST) {
     say("cannot make " + share.outdir + ": " + strerror(errno));
-    return 1;
+    return false;
   }
   if (mkdtemp(buffer.data()) == nullptr) {
     say("cannot make a scratch directory in " + scratchRoot + ": " + strerror(errno));
-    return 1;
+    return false;
   }
   share.scratch = absolutePath(buffer.data());
   share.reportFd = memfd_create("report", MFD_CLOEXEC);
@@ -269,50 +283,143 @@ int mirrorShare(char** argv, int count) {
       !writeFile(joinPath(share.scratch, "vantor.par"), kParameters)) {
     say("cannot prepare " + share.scratch + ": " + strerror(errno));
     removeScratch(share);
-    return 1;
+    return false;
   }
+  return true;
+}
+
+int mirrorShare(char** argv, int count) {
+  Share share;
+  share.outdir = argv[0];
+  share.suffix = argv[1];
+  share.tellFailures = std::strchr(argv[3], 't') != nullptr;
+  std::vector<std::string> images(argv + 4, argv + count);
+  if (std::strchr(argv[3], 'l') != nullptr) {
+    images.clear();
+    if (count != 5 || !readList(argv[4], images)) {
+      say(std::string("cannot read the list of images ") + (count > 4 ? argv[4] : ""));
+      return 1;
+    }
+  }
+  if (!startShare(share, argv[2])) return 1;
   int failed = 0;
-  for (int i = 4; i < count && stopSignal == 0; ++i) {
-    if (!mirrorImage(share, argv[i])) failed = 1;
+  for (size_t i = 0; i < images.size() && stopSignal == 0; ++i) {
+    if (mirrorImage(share, images[i], images[i]) == Outcome::kFailed) failed = 1;
   }
   removeScratch(share);
   if (stopSignal != 0) return 128 + stopSignal;
   return failed;
 }
 
-bool endsWith(const std::string& text, const char* tail) {
-  size_t length = std::strlen(tail);
-  return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+off_t fileSize(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
 }
 
-// Results brought back from other hosts: mirrors and logs, each moved into OUTDIR.
-int adoptResults(const std::string& from, const std::string& outdir) {
-  DIR* dir = opendir(from.c_str());
-  if (dir == nullptr) return errno == ENOENT ? 0 : 1;
-  int status = 0;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    std::string source = from + "/" + name;
-    if (endsWith(name, ".pgm")) {
-      if (!placeMirror(source, outdir, name.substr(0, name.size() - 4))) status = 1;
-    } else if (endsWith(name, ".log")) {
-      std::string target = outdir + "/" + name;
-      if (rename(source.c_str(), target.c_str()) != 0) {
-        say("cannot move " + target + ": " + strerror(errno));
-        status = 1;
-      }
+// A job on a host that shares no files with the batch, run in the job directory it received.
+int mirrorReceived(const char* suffix) {
+  Share share;
+  share.outdir = kReturnedResults;
+  share.suffix = suffix;
+  share.returned = true;
+  std::vector<std::string> paths;
+  if (!readList(kSentList, paths)) {
+    say("cannot read the list of images sent");
+    return 1;
+  }
+  if (!startShare(share, ".")) return 1;
+  std::string manifest;
+  for (size_t i = 0; i < paths.size() && stopSignal == 0; ++i) {
+    if (batchGone()) stopSignal = SIGPIPE;
+    std::string input = std::string(kSentImages) + "/" + std::to_string(i + 1);
+    Outcome outcome = mirrorImage(share, paths[i], input);
+    if (outcome == Outcome::kStopped) break;
+    bool mirrored = outcome == Outcome::kMirrored;
+    std::string output = share.outdir + "/" + baseName(paths[i]) + share.suffix;
+    manifest += mirrored ? 'M' : 'F';
+    manifest += std::to_string(fileSize(output + (mirrored ? ".pgm" : ".log")));
+    manifest.push_back('\0');
+  }
+  removeScratch(share);
+  if (stopSignal != 0) return 128 + stopSignal;
+  if (!writeFile(kManifest, manifest)) {
+    say(std::string("cannot write ") + kManifest + ": " + strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+// The directory a host receives, as links: DIR/list to LIST, DIR/in/N to each regular image.
+int stageJob(const std::string& list, const std::string& dir) {
+  std::vector<std::string> paths;
+  if (!readList(list, paths)) {
+    say("cannot read the list of images " + list);
+    return 1;
+  }
+  std::string in = dir + "/" + kSentImages;
+  if ((mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) || mkdir(in.c_str(), 0700) != 0 ||
+      symlink(absolutePath(list).c_str(), (dir + "/" + kSentList).c_str()) != 0) {
+    say("cannot prepare " + dir + ": " + strerror(errno));
+    return 1;
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (fileSize(paths[i]) < 0) continue;  // the host finds no image and reports it
+    std::string link = in + "/" + std::to_string(i + 1);
+    if (symlink(absolutePath(paths[i]).c_str(), link.c_str()) != 0) {
+      say("cannot prepare " + link + ": " + strerror(errno));
+      return 1;
     }
   }
-  closedir(dir);
-  return status;
+  return 0;
+}
+
+// Moves into OUTDIR each result of a job directory brought back from a host that arrived
+// whole, as its manifest says, and writes its record; returns kNotAllReturned when any image
+// of the list has no such result.
+int adoptResults(const std::string& from, const std::string& outdir, const std::string& suffix,
+                 const std::string& list, bool tellFailures) {
+  std::vector<std::string> paths;
+  std::vector<std::string> manifest;
+  if (!readList(list, paths)) {
+    say("cannot read the list of images " + list);
+    return 1;
+  }
+  readList(from + "/" + kManifest, manifest);
+  size_t adopted = 0;
+  for (size_t i = 0; i < paths.size() && i < manifest.size(); ++i) {
+    const std::string& entry = manifest[i];
+    std::string output = baseName(paths[i]) + suffix;
+    bool mirrored = entry[0] == 'M';
+    std::string source =
+        from + "/" + kReturnedResults + "/" + output + (mirrored ? ".pgm" : ".log");
+    if (std::to_string(fileSize(source)) != entry.substr(1)) continue;
+    if (mirrored) {
+      if (!placeMirror(source, outdir, output)) continue;
+      record('M', paths[i]);
+    } else {
+      std::string target = outdir + "/" + output + ".log";
+      if (rename(source.c_str(), target.c_str()) != 0) {
+        say("cannot move " + target + ": " + strerror(errno));
+        continue;
+      }
+      record('F', output);
+      if (tellFailures) say("failed: " + paths[i]);
+    }
+    ++adopted;
+  }
+  return adopted == paths.size() ? 0 : kNotAllReturned;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   catchStops();
-  if (argc == 4 && std::strcmp(argv[1], "--adopt") == 0) return adoptResults(argv[2], argv[3]);
-  if (argc < 5) {
+  if (argc == 3 && std::strcmp(argv[1], "--returned") == 0) return mirrorReceived(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--stage") == 0) return stageJob(argv[2], argv[3]);
+  if (argc == 7 && std::strcmp(argv[1], "--adopt") == 0) {
+    return adoptResults(argv[2], argv[3], argv[4], argv[5], std::strchr(argv[6], 't') != nullptr);
+  }
+  if (argc < 6) {
     say("usage: vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...");
     return kUsageStatus;
   }

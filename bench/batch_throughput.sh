@@ -12,7 +12,11 @@ usage() {
 usage: bench/batch_throughput.sh [--help]
 
 Environment: COUNT (images of 550 x 550, default 1000), SMALL_COUNT (images of 16 x 16,
-default 1000), RUNS (rounds, default 3), BUILD_DIR (default build/bench).
+default 1000), RUNS (rounds, default 3), BUILD_DIR (default build/bench), HOST_COUNT (images
+of 256 x 256 for the second-host rows, default 300; 0 leaves them out).
+
+The second-host rows need root: the host is the batch tests' sshd in network and mount
+namespaces of its own, which shares this machine's cores but none of its files.
 EOF
 }
 
@@ -31,6 +35,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 count=${COUNT:-1000}
 small_count=${SMALL_COUNT:-1000}
 runs=${RUNS:-3}
+host_count=${HOST_COUNT:-300}
 build_dir=${BUILD_DIR:-build/bench}
 command -v parallel >/dev/null || die "GNU parallel is missing (Debian package parallel)"
 command -v pamflip >/dev/null || die "pamflip is missing (Debian package netpbm)"
@@ -138,3 +143,62 @@ for method in "${large_methods[@]}"; do
   fi
   echo "$row"
 done
+
+# host_rows: this machine alone, the test host alone with --transfer, and both, each at -j 2
+# on $host_count images of 256 x 256, taking turns within each round. Runs in a subshell of
+# its own, which the test library's clean-up (the host's namespaces) ends with.
+host_rows() (
+  set -- "$build"
+  # shellcheck disable=SC1091 # the batch tests' library, read at run time
+  source "$root/tests/batch/lib.sh"
+  start_host
+  local set=$work/private/set method i n=$host_count
+  mkdir -p "$set"
+  "$build/bench/make_test_image" 256 256 16 >"$work/private/one.pgm"
+  # Copies, not links: an archiver sends the data of linked files once.
+  for ((i = 1; i <= n; i++)); do cp "$work/private/one.pgm" "$set/img$i.pgm"; done
+  printf 'nshost\n' >"$work/host"
+  printf ':\nnshost\n' >"$work/both"
+  declare -A rates=()
+  echo "load average before the host rows: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for ((round = 1; round <= runs; round++)); do
+    for method in here host both; do
+      out=$work/private/out-$method
+      rm -rf "$out"
+      mkdir -p "$out"
+      start=$(now_ns)
+      case $method in
+        here) vantor16bit-batch -j 2 -o "$out" "$set"/*.pgm >/dev/null ;;
+        host) vantor16bit-batch -j 2 --hosts "$work/host" --transfer -o "$out" "$set"/*.pgm >/dev/null ;;
+        both) vantor16bit-batch -j 2 --hosts "$work/both" --transfer -o "$out" "$set"/*.pgm >/dev/null ;;
+      esac
+      end=$(now_ns)
+      rates[$method]+="$(awk -v n="$n" -v ns=$((end - start)) 'BEGIN { printf "%.1f", n / (ns / 1e9) }') "
+      echo "  256x256 $method: $(tr ' ' '\n' <<<"${rates[$method]}" | grep . | tail -n 1) images/s (load $(cut -d' ' -f1 /proc/loadavg))" >&2
+      [[ $(find "$out" -maxdepth 1 -name '*.pgm' | wc -l) == "$n" ]] || die "$method: mirrors missing"
+      cmp -s "$out/img1.pgm" "$work/private/out-here/img1.pgm" 2>/dev/null || [[ $method == here ]] ||
+        die "$method: the mirror differs from this machine's"
+    done
+  done
+  echo "load average after the host rows: $(cut -d' ' -f1-3 /proc/loadavg)"
+  local here_rate
+  here_rate=$(tr ' ' '\n' <<<"${rates[here]}" | grep . | median)
+  printf '\n%d images of 256 x 256 at -j 2, images per second, median of %d rounds\n\n' "$n" "$runs"
+  printf '| where | images/s | ÷ this machine alone |\n|---|---|---|\n'
+  for method in here host both; do
+    rate=$(tr ' ' '\n' <<<"${rates[$method]}" | grep . | median)
+    case $method in
+      here) label="this machine" ;;
+      host) label="the test host alone, --transfer" ;;
+      both) label="this machine and the test host, --transfer" ;;
+    esac
+    printf '| %s | %s | %s |\n' "$label" "$rate" "$(awk -v a="$rate" -v b="$here_rate" 'BEGIN { printf "%.2f", a / b }')"
+  done
+)
+
+if ((host_count > 0)); then
+  status=0
+  host_rows || status=$?
+  ((status != 77)) || echo "(second-host rows left out: the test host could not be made here)"
+  ((status == 0 || status == 77)) || exit "$status"
+fi

@@ -78,7 +78,7 @@ done
 [[ ! -s $work/stderr ]] || die "standard error on success: $(cat "$work/stderr")"
 expect_no_scratch "$out"
 
-# On a terminal: the engine's progress bar, no failure lines while running, the reports at
+# On a terminal: a progress line in images, no failure lines while running, the reports at
 # the end.
 if command -v script >/dev/null; then
   mkdir "$work/tty" "$work/tty-in"
@@ -87,8 +87,10 @@ if command -v script >/dev/null; then
   script -qec "$(printf '%q ' "$batch" -j 2 -o "$work/tty" "${good[@]:0:40}" "$work/tty-in/broken.pgm")" \
     /dev/null >"$work/terminal" </dev/null || status=$?
   [[ $status == 2 ]] || die "status $status on a terminal"
-  grep -q '100%' "$work/terminal" || die "no progress bar on a terminal"
-  grep -q '40 mirrored, 1 failed, 0 skipped' "$work/terminal" || die "no summary on a terminal"
+  grep -q '41 of 41 images 100%, 1 failed' "$work/terminal" || die "no progress in images"
+  # The progress line is cleared before the summary, which starts a line of its own.
+  grep -q $'\r\e\[K40 mirrored, 1 failed, 0 skipped\r$' "$work/terminal" ||
+    die "no summary at the start of a line: $(cat -v "$work/terminal")"
   ! grep -q 'failed: ' "$work/terminal" || die "failure lines on a terminal"
   grep -q "Runtime error: Bad integer" "$work/terminal" || die "no report on a terminal"
 else

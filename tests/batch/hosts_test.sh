@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Two hosts for real: this machine (":") and a private sshd on the loopback address. A batch
-# over both, once sharing the file system and once with --transfer, gives the same mirrors and
-# logs as the single-machine run, and leaves no scratch here or in the host's work dirs. A host
-# without vantor16bit is named before anything runs.
+# A second host for real: an sshd in network and mount namespaces of the test's own, which
+# sees none of the test's images or output (see start_host). Through it: the batch with
+# --transfer, this machine and the host together, and (on a folder both see) without
+# --transfer, each give the same mirrors and logs as one machine; relative --hosts and -F files
+# work; hosts that cannot run the batch are named before anything runs; and a host lost after
+# its work but before its results return counts none of them, says so in one line, and leaves
+# the rest to --resume, after which every image is mirrored once and nothing is left on it.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-start_sshd
-in=$work/"in put"
-mkdir "$in" "$work/local" "$work/shared" "$work/transfer" "$work/bare"
+start_host
+in=$work/private/"in put"
+shared=$work/shared
+mkdir -p "$in" "$shared/in" "$work/local"
 images=()
 for i in $(seq 1 60); do
   make_image "$in/scene $i.pgm" $((2 + i % 9)) $((1 + i % 7)) "$i"
@@ -17,49 +21,188 @@ for i in $(seq 1 60); do
 done
 printf 'P2\nbad\n' >"$in/broken 'one'.pgm"
 images+=("$in/broken 'one'.pgm")
-printf '1/:\n# the test sshd\n2/batchhost\n' >"$work/hosts"
-printf ':\nbarehost\n' >"$work/bare-hosts"
-parallel_tmp=$HOME/.parallel/tmp
-before=$(find "$parallel_tmp" -mindepth 1 -maxdepth 1 -name '*-*-*' 2>/dev/null | sort || true)
+cp "${images[@]}" "$shared/in/"
+# shellcheck disable=SC2034 # used through run_batch by name
+shared_images=("$shared/in"/*)
+printf 'nshost\n' >"$work/host-only"
+printf '1/:\n# the test host\n2/nshost\n' >"$work/both"
+# An alias for a host that is not there: its port is closed.
+printf 'Host gone\n  HostName %s\n  Port 2299\n' "$host_address" >>"$work/ssh/ssh_config"
+# The host's tar leaves a mark, so that the test sees the host did work.
+cat >"$host_hooks/tar" <<HOOK
+#!/bin/sh
+echo "\$*" >>"$work/host-tar.log"
+if [ -e "$work/hook.armed" ] && [ "\$1" = -cf ]; then
+  touch "$work/hook.reached"
+  sleep 600
+fi
+exec /usr/bin/tar "\$@"
+HOOK
+chmod +x "$host_hooks/tar"
 
-# run_batch OUTDIR OPTION...: the batch of all images; one image fails.
+# run_batch OUTDIR IMAGES_VAR OPTION...: the batch of all images; one image fails.
 run_batch() {
   local outdir=$1 status=0
-  shift
-  "$batch" -j 2 "$@" -o "$outdir" "${images[@]}" >"$work/stdout" 2>"$work/stderr" || status=$?
+  local -n list=$2
+  shift 2
+  mkdir -p "$outdir"
+  "$batch" -j 2 "$@" -o "$outdir" "${list[@]}" >"$work/stdout" 2>"$work/stderr" || status=$?
   [[ $status == 2 ]] || die "status $status in $outdir: $(cat "$work/stderr")"
   [[ $(cat "$work/stdout") == "60 mirrored, 1 failed, 0 skipped" ]] || die "$(cat "$work/stdout")"
-  ! grep -v -e '^vantor16bit-batch: failed: ' -e '^--- ' -e "^$in/broken" -e '^At line' \
+  ! grep -v -e '^vantor16bit-batch: failed: ' -e '^--- ' -e "/broken 'one'.pgm: " -e '^At line' \
     -e '^No traceback' -e '^Runtime error' "$work/stderr" || die "chatter on standard error"
   expect_no_scratch "$outdir"
 }
 
-run_batch "$work/local"
-run_batch "$work/shared" --hosts "$work/hosts"
-cut -f 2 "$work/shared/vantor16bit-batch.joblog" | grep -qx batchhost ||
-  die "no job ran on the ssh host"
-run_batch "$work/transfer" --hosts "$work/hosts" --transfer
-cut -f 2 "$work/transfer/vantor16bit-batch.joblog" | grep -qx batchhost ||
-  die "no job ran on the ssh host with --transfer"
-for outdir in shared transfer; do
-  diff -r -x vantor16bit-batch.joblog "$work/local" "$work/$outdir" >&2 ||
-    die "$outdir differs from the single-machine run"
-done
+# same_as_local OUTDIR: the mirrors and logs in OUTDIR are those of the single-machine run.
+same_as_local() {
+  diff -r -x vantor16bit-batch.joblog "$work/local" "$1" >&2 || die "$1 differs from one machine"
+}
+
+# host_worked: the host ran some jobs since the last call.
+host_worked() {
+  [[ -s $work/host-tar.log ]] || die "no job ran on the host"
+  rm -f "$work/host-tar.log"
+}
+
+run_batch "$work/local" images
+run_batch "$work/private/transfer" images --hosts "$work/host-only" --transfer
+host_worked
+same_as_local "$work/private/transfer"
 for image in "${images[@]:0:60}"; do
   name=${image##*/}
-  expect_mirror "$image" "$work/transfer/${name%.pgm}.pgm"
+  expect_mirror "$image" "$work/private/transfer/${name%.pgm}.pgm"
 done
-expect_log "$in/broken 'one'.pgm" "$work/transfer/broken 'one'.log"
-after=$(find "$parallel_tmp" -mindepth 1 -maxdepth 1 -name '*-*-*' 2>/dev/null | sort || true)
-[[ $before == "$after" ]] || die "work dirs left in $parallel_tmp"
-[[ -z $(find "$host_home/.parallel/tmp" -mindepth 1 -maxdepth 1 -name '*-*-*' 2>/dev/null) ]] ||
-  die "work dirs left in the ssh host's home"
+expect_log "$in/broken 'one'.pgm" "$work/private/transfer/broken 'one'.log"
+run_batch "$work/private/both" images --hosts "$work/both" --transfer
+host_worked
+same_as_local "$work/private/both"
 
+# Relative to where the user stands: the host file and the ssh configuration it names.
+cp "$work/ssh/ssh_config" "$work/relative.config"
+(cd "$work" && PARALLEL_SSH="ssh -F relative.config" run_batch private/relative images \
+  --hosts host-only --transfer)
+host_worked
+same_as_local "$work/private/relative"
+
+# A folder both see: no --transfer needed. Its log names the image where the host sees it.
+run_batch "$shared/out" shared_images --hosts "$work/host-only"
+diff -r -x vantor16bit-batch.joblog -x "broken 'one'.log" "$work/local" "$shared/out" >&2 ||
+  die "the shared run differs from one machine"
+expect_log "$shared/in/broken 'one'.pgm" "$shared/out/broken 'one'.log"
+[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host"
+
+# Hosts that cannot run the batch, each named before anything runs.
+bad_host() {
+  local hosts=$1 message=$2 status=0
+  shift 2
+  mkdir -p "$work/private/bad"
+  printf '%s\n' "$hosts" >"$work/bad-hosts"
+  "$batch" --hosts "$work/bad-hosts" -o "$work/private/bad" "$@" "${images[@]}" \
+    >"$work/stdout" 2>"$work/stderr" || status=$?
+  [[ $status == 69 ]] || die "status $status for $hosts, not 69"
+  grep -qF "$message" "$work/stderr" || die "for $hosts: $(cat "$work/stderr")"
+  [[ -z $(find "$work/private/bad" -mindepth 1 -print -quit) ]] || die "files made for $hosts"
+}
+bad_host notar "host notar has no tar, which --transfer needs" --transfer
+bad_host notool "host notool has no vantor16bit on its PATH" --transfer
+bad_host nshost "host nshost cannot read ${images[0]}: give --transfer"
+bad_host gone "cannot reach host gone"
+
+# A missing image first in its job fails alone, named before any job as on one machine.
+missing=("$in/missing.pgm" "${images[@]:0:5}")
+run_one() {
+  local status=0
+  mkdir -p "$1"
+  "$batch" -j 1 "${@:2}" -o "$1" "${missing[@]}" >"$work/stdout" 2>"$work/stderr" || status=$?
+  [[ $status == 2 && $(cat "$work/stdout") == "5 mirrored, 1 failed, 0 skipped" ]] ||
+    die "missing first image: status $status, $(cat "$work/stdout" "$work/stderr")"
+}
+run_one "$work/private/missing-local"
+run_one "$work/private/missing-host" --hosts "$work/host-only" --transfer
+diff -r -x vantor16bit-batch.joblog "$work/private/missing-local" "$work/private/missing-host" >&2 ||
+  die "a missing image on the host differs from one machine"
+
+# The host lost at the worst moment: its work done, its results not yet sent.
+out=$work/private/lost
+mkdir -p "$out"
+touch "$work/hook.armed"
+"$batch" -j 2 --hosts "$work/both" --transfer -o "$out" "${images[@]}" >"$work/stdout" \
+  2>"$work/stderr" &
+pid=$!
+for _ in $(seq 1 300); do [[ -e $work/hook.reached ]] && break; sleep 0.1; done
+[[ -e $work/hook.reached ]] || die "no job reached the host"
+stop_host
 status=0
-"$batch" -j 2 --hosts "$work/bare-hosts" -o "$work/bare" "${images[@]}" >"$work/stdout" \
-  2>"$work/stderr" || status=$?
-[[ $status == 69 ]] || die "status $status for a host without the tool, not 69"
-grep -q "host barehost has no vantor16bit on its PATH" "$work/stderr" ||
-  die "host without the tool not named: $(cat "$work/stderr")"
-[[ -z $(find "$work/bare" -mindepth 1 -print -quit) ]] || die "files made for a bad host"
-echo "two hosts, shared and with --transfer: same results as one machine"
+wait "$pid" || status=$?
+rm -f "$work/hook.armed"
+[[ $status == 2 ]] || die "status $status with a host lost, not 2: $(cat "$work/stderr")"
+read -r counted _ _ _ _ _ rest < <(head -n 1 "$work/stdout")
+present=$(find "$out" -name '*.pgm' | wc -l)
+logs=$(find "$out" -name '*.log' | wc -l)
+[[ $(head -n 1 "$work/stdout") == "$counted mirrored, $logs failed, 0 skipped, "* ]] ||
+  die "summary with a host lost: $(cat "$work/stdout")"
+((counted == present && counted < 60)) || die "$counted counted, $present mirrors present"
+[[ $rest == *"not returned"* ]] || die "no images counted as not returned: $(cat "$work/stdout")"
+[[ $(tail -n 1 "$work/stdout") == "the same command with --resume finishes the "* ]] ||
+  die "no word of --resume: $(cat "$work/stdout")"
+[[ $(grep -c 'nshost' "$work/stderr") == 1 ]] || die "not one line for the lost host: $(cat "$work/stderr")"
+! grep -v -e '^vantor16bit-batch: failed: ' -e '^--- ' -e "/broken 'one'.pgm: " -e '^At line' \
+  -e '^No traceback' -e '^Runtime error' -e '^vantor16bit-batch: host nshost was lost' \
+  "$work/stderr" || die "more than one line for the lost host"
+grep -q "host nshost was lost with [1-9][0-9]* images in hand" "$work/stderr" ||
+  die "the lost host not named: $(cat "$work/stderr")"
+done_before=()
+for image in "${images[@]}"; do
+  name=${image##*/}
+  [[ ! -e $out/${name%.pgm}.pgm ]] ||
+    done_before+=("${name%.pgm}.pgm"$'\t'"$(stat -c %i:%Y "$out/${name%.pgm}.pgm")")
+done
+# Killed at once, the host's job had no chance to clean up: the next batch there does.
+[[ -n $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "the lost host left no scratch"
+
+start_host_sshd || die "the test host did not start again"
+status=0
+"$batch" -j 2 --hosts "$work/both" --transfer --resume -o "$out" "${images[@]}" \
+  >"$work/stdout" 2>"$work/stderr" || status=$?
+[[ $status == 2 ]] || die "status $status on resume: $(cat "$work/stderr")"
+[[ $(cat "$work/stdout") == "$((60 - counted)) mirrored, 1 failed, $counted skipped" ]] ||
+  die "summary on resume: $(cat "$work/stdout")"
+for entry in "${done_before[@]}"; do
+  name=${entry%%$'\t'*}
+  [[ $name$'\t'$(stat -c %i:%Y "$out/$name") == "$entry" ]] || die "$name was mirrored again"
+done
+same_as_local "$out"
+[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host"
+
+# Ctrl-C while the host works: the batch, and the jobs on the host, stop and clean up.
+out=$work/private/stopped
+mkdir -p "$out" "$in/large"
+make_image "$in/large/1.pgm" 300 200 1
+for i in $(seq 2 200); do ln "$in/large/1.pgm" "$in/large/$i.pgm"; done
+rm -f "$work/host-tar.log"
+set -m
+"$batch" --hosts "$work/both" --transfer -o "$out" "$in/large/"*.pgm >"$work/stdout" \
+  2>"$work/stderr" &
+pid=$!
+until [[ -s $work/host-tar.log ]]; do
+  kill -0 "$pid" 2>/dev/null || die "the batch ended before it could be interrupted"
+  sleep 0.1
+done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+set +m
+[[ $status == 130 ]] || die "status $status after SIGINT, not 130: $(cat "$work/stderr")"
+grep -q "^[0-9]* mirrored, 0 failed, 0 skipped, " "$work/stdout" || die "$(cat "$work/stdout")"
+expect_no_scratch "$out"
+for _ in $(seq 1 50); do
+  [[ -n $(find "$host_tmp" -mindepth 1 -print -quit) ]] || break
+  sleep 0.1
+done
+[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host"
+# shellcheck disable=SC2009 # the host's own processes, by namespace
+! ip netns pids "$host_ns" | xargs -r ps -o args= -p | grep -v '^sshd: .*listener' ||
+  die "processes left on the host"
+echo "a second host: same results as one machine; lost at the worst moment, then resumed;"
+echo "stopped by SIGINT with nothing left on the host"

@@ -1,5 +1,5 @@
 # Shared helpers of the batch tests: arguments, a scratch directory, generated images, the
-# reference run of the tool, checks, and a private sshd on the loopback address.
+# reference run of the tool, checks, and a second host in namespaces of its own.
 # Sourced by each test; a test exits 77 to be counted as skipped.
 # shellcheck shell=bash
 
@@ -31,9 +31,14 @@ batch=$build/vantor16bit-batch
 export PATH="$build:$PATH"
 
 work=$(mktemp -d)
-sshd_pid=""
+host_ns=""
+veth=""
 cleanup() {
-  if [[ -n $sshd_pid ]]; then kill "$sshd_pid" 2>/dev/null || true; wait "$sshd_pid" || true; fi
+  if [[ -n $host_ns ]]; then
+    stop_host
+    ip netns del "$host_ns" 2>/dev/null || true
+  fi
+  if [[ -n $veth ]]; then ip link del "$veth" 2>/dev/null || true; fi
   if [[ -n ${mounted-} ]]; then umount "$mounted" || true; fi
   rm -rf -- "$work"
 }
@@ -80,27 +85,59 @@ expect_no_scratch() {
   [[ -z $left ]] || die "scratch left: $left"
 }
 
-# start_sshd: a private sshd on 127.0.0.1 with a host key and a client key made here; the
-# host alias "batchhost" reaches it through PARALLEL_SSH with the build on its PATH, the alias
-# "barehost" (a second port) without it. Skips when sshd cannot start.
-start_sshd() {
-  local dir=$work/ssh port sshd
+# start_host: a second host that shares no files with the batch: an sshd in a network
+# namespace of its own, reached over a veth pair, and in a mount namespace where
+# $work/private (the test's input and output folders) is an empty folder. It has its own host
+# key, the batch's ssh checks it (StrictHostKeyChecking yes), and its logins get a home, a
+# TMPDIR ($host_tmp) and a PATH of their own: $host_prefix/bin holds vantor16bit and
+# $host_prefix/libexec/vantor16bit the worker, as a prefix install lays them out, and
+# $host_hooks comes first. The alias "nshost" reaches it; "notar" is the same host with a PATH
+# without tar, "notool" one without vantor16bit. PARALLEL_SSH names the client configuration.
+# Skips where namespaces, veth or sshd are not to be had.
+start_host() {
+  local sshd suffix=$$ try
   sshd=$(command -v sshd || echo /usr/sbin/sshd)
   [[ -x $sshd ]] || skip "no sshd (Debian package openssh-server)"
+  [[ $(id -u) == 0 ]] || skip "a network namespace for the test host needs root"
+  command -v ip >/dev/null || skip "no ip (Debian package iproute2)"
+  host_ns=vbt$suffix
+  veth=vbt${suffix}a
+  ip netns add "$host_ns" 2>/dev/null || skip "cannot make a network namespace here"
+  if ! ip link add "$veth" type veth peer name "vbt${suffix}b" 2>/dev/null; then
+    skip "cannot make a veth pair here"
+  fi
+  # Addresses of the test's own, in a /30 no interface here uses.
+  for try in 1 2 3 4 5 6 7 8; do
+    host_net=10.$((100 + RANDOM % 100)).$((RANDOM % 250)).$((4 * (RANDOM % 60)))
+    ip -4 addr | grep -q "inet ${host_net%.*}\." || break
+  done
+  ip link set "vbt${suffix}b" netns "$host_ns"
+  ip addr add "${host_net%.*}.$((${host_net##*.} + 1))/30" dev "$veth"
+  ip link set "$veth" up
+  ip -n "$host_ns" addr add "${host_net%.*}.$((${host_net##*.} + 2))/30" dev "vbt${suffix}b"
+  ip -n "$host_ns" link set "vbt${suffix}b" up
+  ip -n "$host_ns" link set lo up
+  host_address=${host_net%.*}.$((${host_net##*.} + 2))
+
+  local dir=$work/ssh
   mkdir -m 700 "$dir"
-  # The host's logins get a home of their own: the login scripts of whoever runs the tests
-  # (a version manager that rebuilds its shims at each login, say) may print to standard error
-  # when two logins meet, and would read as the batch's own output.
-  host_home=$work/host-home
-  mkdir -m 700 "$host_home"
+  mkdir -p "$work/private" "$work/host-home" "$work/host-tmp" "$work/notar-bin" \
+    "$work/host-hooks" "$work/host-prefix/bin" "$work/host-prefix/libexec/vantor16bit"
+  host_tmp=$work/host-tmp
+  host_hooks=$work/host-hooks
+  host_prefix=$work/host-prefix
+  cp "$tool" "$host_prefix/bin/"
+  cp "$build/vantor16bit-batch-worker" "$host_prefix/libexec/vantor16bit/"
+  for try in sh rm readlink sed nproc getconf mktemp; do ln -s "$(command -v "$try")" "$work/notar-bin/"; done
   ssh-keygen -q -t ed25519 -N '' -C batch-test-host -f "$dir/host_key"
   ssh-keygen -q -t ed25519 -N '' -C batch-test-client -f "$dir/client_key"
   cp "$dir/client_key.pub" "$dir/authorized_keys"
-  for _ in 1 2 3 4 5; do
-    port=$((20000 + RANDOM % 40000))
-    cat >"$dir/sshd_config" <<CONF
-ListenAddress 127.0.0.1
-Port $port
+  local env="HOME=$work/host-home TMPDIR=$host_tmp"
+  cat >"$dir/sshd_config" <<CONF
+ListenAddress $host_address
+Port 22
+Port 2201
+Port 2202
 HostKey $dir/host_key
 AuthorizedKeysFile $dir/authorized_keys
 PidFile none
@@ -109,54 +146,59 @@ PasswordAuthentication no
 KbdInteractiveAuthentication no
 UsePAM no
 StrictModes no
-Port $((port + 1))
-SetEnv HOME=$host_home PATH=$build:/usr/local/bin:/usr/bin:/bin
-Match LocalPort $((port + 1))
-  SetEnv HOME=$host_home PATH=/usr/bin:/bin
+MaxSessions 64
+MaxStartups 64
+SetEnv $env PATH=$host_hooks:$host_prefix/bin:/usr/local/bin:/usr/bin:/bin
+Match LocalPort 2201
+  SetEnv $env PATH=$host_prefix/bin:$work/notar-bin
+Match LocalPort 2202
+  SetEnv $env PATH=/usr/bin:/bin
 CONF
-    # sshd wants its privilege separation directory; when the system has none, a private
-    # mount namespace lends it one without touching the system's /run.
-    if [[ -d /run/sshd || $(id -u) != 0 ]]; then
-      "$sshd" -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
-    else
-      # shellcheck disable=SC2016 # expanded by the inner shell
-      unshare -m --propagation private sh -c \
-        'mount -t tmpfs tmpfs /run && mkdir /run/sshd && exec "$0" -D -e -f "$1"' \
-        "$sshd" "$dir/sshd_config" 2>"$dir/sshd.log" &
-    fi
-    sshd_pid=$!
-    cat >"$dir/ssh_config" <<CONF
-Host batchhost
-  HostName 127.0.0.1
+  local alias port
+  : >"$dir/ssh_config"
+  for alias in nshost:22 notar:2201 notool:2202; do
+    port=${alias#*:}
+    cat >>"$dir/ssh_config" <<CONF
+Host ${alias%:*}
+  HostName $host_address
   Port $port
   User $(id -un)
   IdentityFile $dir/client_key
   IdentitiesOnly yes
   BatchMode yes
-  HostKeyAlias batchhost
-  StrictHostKeyChecking yes
-  UserKnownHostsFile $dir/known_hosts
-Host barehost
-  HostName 127.0.0.1
-  Port $((port + 1))
-  User $(id -un)
-  IdentityFile $dir/client_key
-  IdentitiesOnly yes
-  BatchMode yes
-  HostKeyAlias batchhost
+  HostKeyAlias batch-test-host
   StrictHostKeyChecking yes
   UserKnownHostsFile $dir/known_hosts
 CONF
-    echo "batchhost $(cat "$dir/host_key.pub")" >"$dir/known_hosts"
-    export PARALLEL_SSH="ssh -F $dir/ssh_config"
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      if ssh -F "$dir/ssh_config" batchhost true 2>/dev/null; then return 0; fi
-      kill -0 "$sshd_pid" 2>/dev/null || break
-      sleep 0.2
-    done
-    kill "$sshd_pid" 2>/dev/null || true
-    wait "$sshd_pid" || true
-    sshd_pid=""
   done
-  skip "sshd could not be started: $(tail -n 3 "$dir/sshd.log")"
+  echo "batch-test-host $(cat "$dir/host_key.pub")" >"$dir/known_hosts"
+  export PARALLEL_SSH="ssh -F $dir/ssh_config"
+  start_host_sshd || skip "the test host's sshd did not start: $(tail -n 3 "$dir/sshd.log")"
+}
+
+# start_host_sshd: (re)starts the test host's sshd; fails when it does not answer.
+start_host_sshd() {
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  ip netns exec "$host_ns" unshare -m --propagation private sh -c \
+    'mount -t tmpfs tmpfs "$1" && mount -t tmpfs tmpfs /run && mkdir /run/sshd &&
+     exec "$2" -D -e -f "$3"' sh "$work/private" "$(command -v sshd || echo /usr/sbin/sshd)" \
+    "$work/ssh/sshd_config" 2>>"$work/ssh/sshd.log" &
+  disown $!
+  for _ in $(seq 1 50); do
+    if ssh -F "$work/ssh/ssh_config" nshost true 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# stop_host: ends every process of the test host at once, as a machine lost would.
+stop_host() {
+  local pids
+  pids=$(ip netns pids "$host_ns" 2>/dev/null || true)
+  # shellcheck disable=SC2086 # one pid a word
+  [[ -z $pids ]] || kill -KILL $pids 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    [[ -n $(ip netns pids "$host_ns" 2>/dev/null) ]] || return 0
+    sleep 0.1
+  done
 }
