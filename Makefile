@@ -1,11 +1,12 @@
 # Entry points for a newcomer: `make demo` builds the tool alone and mirrors the bundled example
-# in a scratch copy under build/demo; `make check` builds and runs every test (release build,
-# then a sanitizer build, then short runs of the fuzz targets under the sanitizers, built with
-# clang) and ends on one line that sums up all three; `make deb` builds the Debian package.
+# in a scratch copy under build/demo; `make test` builds the release build and runs the tests
+# that take seconds (a few minutes in all); `make check` builds and runs every test (release
+# build, then a sanitizer build, then short runs of the fuzz targets under the sanitizers, built
+# with clang) and ends on one line that sums up all three; `make deb` builds the Debian package.
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: all release tool sanitize fuzz demo deb check check-release check-sanitize check-fuzz clean
+.PHONY: all release tool sanitize fuzz demo deb test check check-release check-sanitize check-fuzz clean
 
 all: release
 
@@ -37,11 +38,23 @@ demo: tool
 	  echo "--- first records of the mirrored image build/demo/$$out.pgm:" && \
 	  cut -c 1-72 "build/demo/$$out.pgm" | head -n 9
 
-# The package holds what the install rules install; its build leaves the tests out.
+# The package holds what the install rules install, with the documentation laid out as Debian
+# asks; its build leaves the tests out. DEB_DIR moves the build (the package test builds in a
+# scratch directory).
+DEB_DIR ?= build/deb
 deb:
-	cmake -S . -B build/deb -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF
-	cmake --build build/deb -j $(JOBS)
-	cd build/deb && cpack
+	cmake -S . -B $(DEB_DIR) -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF -DVANTOR_DEBIAN_LAYOUT=ON
+	cmake --build $(DEB_DIR) -j $(JOBS)
+	cd $(DEB_DIR) && cpack
+
+# Test labels that `make test` leaves to `make check`: the long sweeps and batch runs, and the
+# install recipe and the package, which build the tool again each.
+SLOW_LABELS = long|install|package
+
+test:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=ON
+	cmake --build build/release -j $(JOBS)
+	cd build/release && ctest $(CTEST_FLAGS) -LE '$(SLOW_LABELS)'
 
 check: check-release check-sanitize check-fuzz
 	@bash tools/check_summary.sh release=build/release sanitizer=build/sanitize fuzz=build/fuzz
@@ -51,8 +64,9 @@ check-release:
 	cmake --build build/release -j $(JOBS)
 	cd build/release && ctest $(CTEST_FLAGS)
 
+# The install recipe and the package build without the sanitizers: the release run has them.
 check-sanitize: sanitize
-	cd build/sanitize && ctest $(CTEST_FLAGS)
+	cd build/sanitize && ctest $(CTEST_FLAGS) -LE 'install|package'
 
 check-fuzz: fuzz
 	cd build/fuzz && ctest $(CTEST_FLAGS) -L fuzz

@@ -77,10 +77,12 @@ TEST(BrokenPipe, FailureStillReports) {
   writeFile(scene.dir.file("in.pgm"), "P2\n3 2\n255\n1 2 x\n");
   BinaryRun run = runBinary(scene.dir.path, consoleToBrokenPipe);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "At line 88 of file vantor16bit (Unit 27 \"in.pgm" + std::string(54, ' ') +
-                "\")\nNo traceback is available.\nRuntime error: Bad real number in item 3 of "
-                "list input\n");
+  // Built by appending: GCC 12 sees a false array-bounds fault in a chain of + here.
+  std::string report = "At line 88 of file vantor16bit (Unit 27 \"in.pgm";
+  report.append(54, ' ');
+  report +=
+      "\")\nNo traceback is available.\nRuntime error: Bad real number in item 3 of list input\n";
+  EXPECT_EQ(run.err, report);
   EXPECT_EQ(fileSize(scene.dir.file("out.pgm")), -1);
 }
 

@@ -155,7 +155,7 @@ main() {
     echo "same bytes as the demo output"; status=$?; rm -rf "$scratch"; exit "$status"' || true
   step "apt-get remove vantor16bit" 1 in_root '
     apt-get remove -y -q vantor16bit >/dev/null &&
-    ! command -v vantor16bit && ! test -e /usr/share/man/man1/vantor16bit.1 &&
+    ! command -v vantor16bit && ! test -e /usr/share/man/man1/vantor16bit.1.gz &&
     ! dpkg-query -W -f="\${Status}" vantor16bit | grep -q " installed" &&
     echo "removed: no program, no manual page, package not installed"' || true
 
