@@ -17,15 +17,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/reading/decimal_run.h"
-#include "textio/reading/decimal_run_avx2.h"
-#include "textio/reading/eight_digits.h"
-#include "textio/reading/integer_run.h"
-#include "textio/reading/integer_run_avx2.h"
 #include "textio/reading/list_input.h"
 #include "textio/reading/numeric_input.h"
-#include "textio/reading/sample_window.h"
 #include "textio/records/text_unit.h"
+#include "textio/samples/decimal_run.h"
+#include "textio/samples/decimal_run_avx2.h"
+#include "textio/samples/eight_digits.h"
+#include "textio/samples/integer_run.h"
+#include "textio/samples/integer_run_avx2.h"
+#include "textio/samples/sample_window.h"
 #include "textio/vector_support.h"
 
 namespace textio {

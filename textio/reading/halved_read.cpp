@@ -20,8 +20,8 @@
 #include "textio/free_processor.h"
 #include "textio/reading/free_format_reader.h"
 #include "textio/reading/numeric_input.h"
-#include "textio/reading/plain_decimal.h"
 #include "textio/records/reads_at.h"
+#include "textio/samples/plain_decimal.h"
 
 namespace textio {
 

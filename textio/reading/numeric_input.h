@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/reading/eight_digits.h"
 #include "textio/reading/list_input.h"
+#include "textio/samples/eight_digits.h"
 
 namespace textio {
 
