@@ -11,6 +11,7 @@
 #include "textio/reading/numeric_input.h"
 #include "textio/reading/value_text.h"
 #include "textio/samples/plain_decimal.h"
+#include "textio/samples/plain_integer.h"
 
 namespace textio {
 namespace {

@@ -22,6 +22,7 @@
 #include "textio/reading/numeric_input.h"
 #include "textio/records/reads_at.h"
 #include "textio/samples/plain_decimal.h"
+#include "textio/samples/plain_integer.h"
 
 namespace textio {
 

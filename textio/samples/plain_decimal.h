@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/reading/list_input.h"
+#include "textio/records/text_unit.h"
+#include "textio/samples/character_classes.h"
 #include "textio/samples/eight_digits.h"
 
 namespace textio {
