@@ -99,18 +99,10 @@ bool claimDownTo(SecondHalf& half, int64_t floor) {
 // end. Converted as the general path converts it; false, touching nothing, for anything else.
 bool readLongPlainDecimal(const unsigned char* record, size_t length, size_t& position,
                           float* destination) {
-  size_t point = position;
-  while (point < length && isDigit(record[point])) ++point;
-  if (point == length || record[point] != '.') return false;
-  size_t end = point + 1;
-  while (end < length && isDigit(record[end])) ++end;
-  if (end - position == 1) return false;  // a point alone
-  if (end < length && !(kCharacterClasses[record[end]] & kWhiteSpace)) return false;
   DecimalText number;
-  number.integerDigits = reinterpret_cast<const char*>(record + position);
-  number.integerCount = point - position;
-  number.fractionDigits = reinterpret_cast<const char*>(record + point + 1);
-  number.fractionCount = end - point - 1;
+  size_t end = scanMantissa(record, length, position, skipDigits(record, position, length), number);
+  if (number.fractionDigits == nullptr || end - position == 1) return false;  // no point, or alone
+  if (end < length && !(kCharacterClasses[record[end]] & kWhiteSpace)) return false;
   *destination = decimalToFloat(number);
   position = end;
   return true;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/decimal/decimal_to_float.h"
 #include "textio/reading/list_input.h"
 #include "textio/samples/eight_digits.h"
 
@@ -19,5 +20,22 @@ namespace textio {
 // offending character has been taken.
 ListValue readIntegerValue(CharacterSource& source, int32_t itemNumber);
 ListValue readRealValue(CharacterSource& source, int32_t itemNumber);
+
+// The mantissa of a real at `begin` of `record`, after its sign: the integer digits, which run up
+// to `integerEnd`, then a point and the fraction digits, if a point follows. Points `number` at
+// both runs (its fraction digits stay null where no point follows) and returns the index after
+// the mantissa. The general REAL value and the read in halves's long plain decimals scan by this
+// one function, so both hand decimalToFloat the same digits.
+inline size_t scanMantissa(const unsigned char* record, size_t length, size_t begin,
+                           size_t integerEnd, DecimalText& number) {
+  number.integerDigits = reinterpret_cast<const char*>(record + begin);
+  number.integerCount = integerEnd - begin;
+  if (integerEnd == length || record[integerEnd] != '.') return integerEnd;
+  size_t fraction = integerEnd + 1;
+  size_t end = skipDigits(record, fraction, length);
+  number.fractionDigits = reinterpret_cast<const char*>(record + fraction);
+  number.fractionCount = end - fraction;
+  return end;
+}
 
 }  // namespace textio
