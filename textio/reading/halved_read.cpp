@@ -96,12 +96,14 @@ bool claimDownTo(SecondHalf& half, int64_t floor) {
 
 // A plain decimal that the plain paths leave because its digits are too many or its quotient
 // lies halfway between two floats: digits, a point, digits, then white space or the record's
-// end. Converted as the general path converts it; false, touching nothing, for anything else.
+// end. Scanned by the general path's own mantissa scan and converted as it converts; false,
+// touching nothing, for anything else.
 bool readLongPlainDecimal(const unsigned char* record, size_t length, size_t& position,
                           float* destination) {
   DecimalText number;
   size_t end = scanMantissa(record, length, position, skipDigits(record, position, length), number);
-  if (number.fractionDigits == nullptr || end - position == 1) return false;  // no point, or alone
+  if (number.fractionDigits == nullptr) return false;  // no point
+  if (end - position == 1) return false;               // a point alone
   if (end < length && !(kCharacterClasses[record[end]] & kWhiteSpace)) return false;
   *destination = decimalToFloat(number);
   position = end;
