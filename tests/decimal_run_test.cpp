@@ -2,7 +2,7 @@
 // the portable, SSE2 and AVX2 runs take the same samples, each one a plain sample whose value is
 // the one the standard library reads, and stop where the per-item paths must take over: before
 // another form, and before a quotient that lies exactly halfway between two floats.
-#include "textio/reading/decimal_run.h"
+#include "textio/samples/decimal_run.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/sample_run_fixture.h"
-#include "textio/reading/decimal_run_avx2.h"
+#include "textio/samples/decimal_run_avx2.h"
 #include "textio/vector_support.h"
 
 namespace textio {

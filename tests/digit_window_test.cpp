@@ -1,5 +1,5 @@
 // The non-digit bits of sixty-four characters, against a plain test of each character.
-#include "textio/reading/digit_window.h"
+#include "textio/samples/digit_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The eight-at-a-time digit scan against a digit-by-digit reading, on every count of leading
 // digits followed by every byte value, and on random chunks.
-#include "textio/reading/eight_digits.h"
+#include "textio/samples/eight_digits.h"
 
 #include <cstring>
 #include <random>

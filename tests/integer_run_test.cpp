@@ -1,7 +1,7 @@
 // The integer run: the vector and the portable sorting of a window agree on every byte, and
 // the portable, SSE2 and AVX2 runs take the same samples, each one a plain sample whose value is
 // the one the standard library reads, and stop where the per-item paths must take over.
-#include "textio/reading/integer_run.h"
+#include "textio/samples/integer_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/sample_run_fixture.h"
-#include "textio/reading/integer_run_avx2.h"
+#include "textio/samples/integer_run_avx2.h"
 #include "textio/vector_support.h"
 
 namespace textio {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "textio/rows/item_text_before.h"
+#include "textio/rows/row_text_avx2.h"
+#include "textio/rows/row_text_sse2.h"
 #include "textio/vector_support.h"
 #include "textio/writing/integer_text.h"
-#include "textio/writing/item_text_before.h"
 #include "textio/writing/nearest_integer.h"
-#include "textio/writing/row_text_avx2.h"
-#include "textio/writing/row_text_sse2.h"
 
 namespace textio {
 namespace {

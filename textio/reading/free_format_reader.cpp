@@ -9,8 +9,9 @@
 #include "textio/reading/character_input.h"
 #include "textio/reading/list_input.h"
 #include "textio/reading/numeric_input.h"
-#include "textio/reading/plain_decimal.h"
 #include "textio/reading/value_text.h"
+#include "textio/samples/plain_decimal.h"
+#include "textio/samples/plain_integer.h"
 
 namespace textio {
 namespace {

@@ -10,6 +10,27 @@
 //   discardRecordRest();
 //   finishRead(unit, itemListEmpty);
 //   StatementOutcome outcome = endStatement();
+//
+// This header is also the one place where REAL items are handed to the sample parsers of
+// textio/samples/. Each takes only the samples it is sure of and leaves the rest, untouched, to
+// the next; the general scan at the end takes everything. In the order they are tried, while
+// nothing but a separator and a value can stand before the next item (plainItems.unit):
+//   1. the integer run (integer_run.h, eight at a time in integer_run_avx2.h): whole numbers of
+//      one to eight digits between single blanks, four at a time, inside 64-character windows;
+//   2. where it takes none, the decimal run (decimal_run.h, decimal_run_avx2.h): decimals of at
+//      most seven digits either side of the point, and whole numbers among them, two at a time;
+//      after both miss, the runs wait kRunRetryItems items before they look again;
+//   3. the sample window (sample_window.h): the same forms, one sample at a time from separator
+//      to separator, where a window still fits in the record;
+//   4. a sample after one blank (plain_integer.h): at most six digits and a terminator in eight
+//      characters, near the record's end;
+//   then, item by item in readRealItemInGeneral (free_format_reader.cpp):
+//   5. a plain decimal after one blank (plain_decimal.h), then after any white space a plain
+//      decimal or a whole number of at most eight digits up to 2^24 (plain_integer.h);
+//   6. the general scan: separators, null values, repeat counts, then readRealValue
+//      (numeric_input.h), where a plain whole number is tried once more first.
+// Steps 1 to 4 take the raster's run of items (readRealItemsWatched, which the read in halves
+// also drives); single items (readRealItem) try step 4, then 5 and 6.
 #pragma once
 
 #include <algorithm>
@@ -17,15 +38,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/reading/decimal_run.h"
-#include "textio/reading/decimal_run_avx2.h"
-#include "textio/reading/eight_digits.h"
-#include "textio/reading/integer_run.h"
-#include "textio/reading/integer_run_avx2.h"
 #include "textio/reading/list_input.h"
 #include "textio/reading/numeric_input.h"
-#include "textio/reading/sample_window.h"
 #include "textio/records/text_unit.h"
+#include "textio/samples/decimal_run.h"
+#include "textio/samples/decimal_run_avx2.h"
+#include "textio/samples/eight_digits.h"
+#include "textio/samples/integer_run.h"
+#include "textio/samples/integer_run_avx2.h"
+#include "textio/samples/plain_integer.h"
+#include "textio/samples/sample_window.h"
 #include "textio/vector_support.h"
 
 namespace textio {
@@ -76,28 +98,6 @@ inline size_t skipPlainSeparator(const TextUnit& unit) {
     ++position;
   }
   return position;
-}
-
-// The separator and the sample as the raster usually holds them: one blank, then at most six
-// digits and a terminator, all within the eight characters at `position` of `record` (whose
-// length is `length`). Such a sample (below 10^6, so exact as a float) is stored and `position`
-// moved to its terminator; anything else returns false, touching nothing.
-inline bool readSampleAfterBlank(const unsigned char* record, size_t length, size_t& position,
-                                 float* destination) {
-  if constexpr (!kChunksAreLittleEndian) return false;
-  if (position + 8 > length) return false;
-  uint64_t chunk;
-  std::memcpy(&chunk, record + position, sizeof chunk);
-  if ((chunk & 0xFF) != ' ') return false;
-  // The blank shifted out leaves a zero byte on top, which is no digit and no terminator.
-  uint64_t offsets = digitOffsets(chunk >> 8);
-  int count = countLeadingDigitOffsets(offsets);
-  if (count == 0) return false;
-  unsigned after = static_cast<unsigned>((chunk >> 8) >> (8 * count)) & 0xFF;
-  if (!(kCharacterClasses[after] & kTerminator)) return false;
-  *destination = static_cast<float>(valueOfLeadingDigitOffsets(offsets, count));
-  position += 1 + static_cast<size_t>(count);
-  return true;
 }
 
 // The general REAL item, with the other plain forms (a decimal sample, more white space, eight

@@ -20,8 +20,9 @@
 #include "textio/free_processor.h"
 #include "textio/reading/free_format_reader.h"
 #include "textio/reading/numeric_input.h"
-#include "textio/reading/plain_decimal.h"
 #include "textio/records/reads_at.h"
+#include "textio/samples/plain_decimal.h"
+#include "textio/samples/plain_integer.h"
 
 namespace textio {
 
@@ -95,21 +96,15 @@ bool claimDownTo(SecondHalf& half, int64_t floor) {
 
 // A plain decimal that the plain paths leave because its digits are too many or its quotient
 // lies halfway between two floats: digits, a point, digits, then white space or the record's
-// end. Converted as the general path converts it; false, touching nothing, for anything else.
+// end. Scanned by the general path's own mantissa scan and converted as it converts; false,
+// touching nothing, for anything else.
 bool readLongPlainDecimal(const unsigned char* record, size_t length, size_t& position,
                           float* destination) {
-  size_t point = position;
-  while (point < length && isDigit(record[point])) ++point;
-  if (point == length || record[point] != '.') return false;
-  size_t end = point + 1;
-  while (end < length && isDigit(record[end])) ++end;
-  if (end - position == 1) return false;  // a point alone
-  if (end < length && !(kCharacterClasses[record[end]] & kWhiteSpace)) return false;
   DecimalText number;
-  number.integerDigits = reinterpret_cast<const char*>(record + position);
-  number.integerCount = point - position;
-  number.fractionDigits = reinterpret_cast<const char*>(record + point + 1);
-  number.fractionCount = end - point - 1;
+  size_t end = scanMantissa(record, length, position, skipDigits(record, position, length), number);
+  if (number.fractionDigits == nullptr) return false;  // no point
+  if (end - position == 1) return false;               // a point alone
+  if (end < length && !(kCharacterClasses[record[end]] & kWhiteSpace)) return false;
   *destination = decimalToFloat(number);
   position = end;
   return true;

@@ -1,13 +1,14 @@
 // The pieces that the free-format reader shares with its value readers: the character source
-// with its one-character push-back, the character classes, the value a read yields, and the
-// conditions that carry an item number.
+// with its one-character push-back, the terminators among characters and marks (the character
+// classes are the sample parsers' too, in samples/character_classes.h), the value a read
+// yields, and the conditions that carry an item number.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "textio/records/text_unit.h"
+#include "textio/samples/character_classes.h"
 
 namespace textio {
 
@@ -45,30 +46,10 @@ inline void putBack(CharacterSource& source, int c) {
 // returns it taken.
 int takeNonBlank(CharacterSource& source);
 
-enum CharacterClass : uint8_t {
-  kWhiteSpace = 1,  // blank, tab, carriage return; and 10, the end-of-record mark
-  kComma = 2,
-  kSlash = 4,
-  kQuote = 8,
-  kDigit = 16,
-  kTerminator = kWhiteSpace | kComma | kSlash,  // ends a number or an undelimited value
-};
-
-inline constexpr std::array<uint8_t, 256> kCharacterClasses = [] {
-  std::array<uint8_t, 256> classes{};
-  classes[' '] = classes['\t'] = classes['\r'] = classes['\n'] = kWhiteSpace;
-  classes[','] = kComma;
-  classes['/'] = kSlash;
-  classes['\''] = classes['"'] = kQuote;
-  for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit;
-  return classes;
-}();
-
 // For a character code or either mark; the end-of-file mark is a terminator.
 inline bool isTerminator(int c) {
   return c == kEndOfFileMark || (kCharacterClasses[static_cast<uint8_t>(c)] & kTerminator);
 }
-inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // The character at `index` of the current record, or the mark that follows its last byte.
 inline int characterAt(const TextUnit& unit, size_t index) {

@@ -2,8 +2,6 @@
 // always ends at or before the record's end, so its digits are handed over where they stand.
 #include "textio/reading/numeric_input.h"
 
-#include "textio/decimal/decimal_to_float.h"
-
 namespace textio {
 namespace {
 
@@ -123,22 +121,10 @@ bool readExponentDigits(CharacterSource& source, size_t& index, bool negative, i
 void readRealNumber(CharacterSource& source, size_t begin, size_t index, bool negative,
                     ListValue& value, int32_t itemNumber) {
   TextUnit& unit = *source.unit;
-  const unsigned char* record = unit.recordBytes;
-  const size_t length = unit.recordLength;
   DecimalText number;
   number.negative = negative;
-  number.integerDigits = reinterpret_cast<const char*>(record + begin);
-  number.integerCount = index - begin;
-  size_t end;
+  index = scanMantissa(unit.recordBytes, unit.recordLength, begin, index, number);
   int c = characterAt(unit, index);
-  if (c == '.') {
-    ++index;
-    number.fractionDigits = reinterpret_cast<const char*>(record + index);
-    end = skipDigits(record, index, length);
-    number.fractionCount = end - index;
-    index = end;
-    c = characterAt(unit, index);
-  }
   if (!isTerminator(c)) {
     // An exponent letter, or a sign right after the mantissa (‹1.5-3›), opens the exponent.
     if (isLetter(c, 'e') || isLetter(c, 'd') || c == '+' || c == '-') {

@@ -5,11 +5,12 @@
 //   ‹-Infinity› → -inf   ‹nan(F)› → NaN with fraction 15   ‹nan()› → quiet NaN
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "textio/reading/eight_digits.h"
+#include "textio/decimal/decimal_to_float.h"
 #include "textio/reading/list_input.h"
+#include "textio/samples/eight_digits.h"
 
 namespace textio {
 
@@ -20,40 +21,21 @@ namespace textio {
 ListValue readIntegerValue(CharacterSource& source, int32_t itemNumber);
 ListValue readRealValue(CharacterSource& source, int32_t itemNumber);
 
-// Every integer up to 2^24 is exact in binary32, so such a sample needs no rounding.
-inline constexpr uint32_t kLargestExactInteger = 16'777'216;
-
-// The samples' fast path: a plain run of at most eight digits worth at most 2^24, followed by
-// a terminator, at `position` of the current record (which holds at least one character
-// there). Stores it and moves the position to the terminator; returns false, touching
-// nothing, for anything else.
-inline bool readPlainReal(TextUnit& unit, size_t position, void* destination) {
-  const unsigned char* begin = unit.recordBytes + position;
-  size_t rest = unit.recordLength - position;
-  uint32_t value = 0;
-  size_t count = 0;
-  if (kChunksAreLittleEndian && rest > 8) {
-    // Eight characters and the one after them all lie in the record.
-    uint64_t chunk;
-    std::memcpy(&chunk, begin, sizeof chunk);
-    count = static_cast<size_t>(countLeadingDigits(chunk));
-    if (count == 0) return false;
-    unsigned after = count < 8 ? static_cast<unsigned>(chunk >> (8 * count)) & 0xFF : begin[8];
-    if (!(kCharacterClasses[after] & kTerminator)) return false;
-    value = valueOfLeadingDigits(chunk, static_cast<int>(count));
-  } else {
-    while (count < rest && count < 8 && isDigit(begin[count])) {
-      value = value * 10 + static_cast<uint32_t>(begin[count++] - '0');
-    }
-    if (count == 0 || (count < rest && !(kCharacterClasses[begin[count]] & kTerminator))) {
-      return false;
-    }
-  }
-  if (value > kLargestExactInteger) return false;
-  unit.position = position + count;
-  float real = static_cast<float>(value);
-  std::memcpy(destination, &real, sizeof real);
-  return true;
+// The mantissa of a real at `begin` of `record`, after its sign: the integer digits, which run up
+// to `integerEnd`, then a point and the fraction digits, if a point follows. Points `number` at
+// both runs (its fraction digits stay null where no point follows) and returns the index after
+// the mantissa. The general REAL value and the read in halves's long plain decimals scan by this
+// one function, so both hand decimalToFloat the same digits.
+inline size_t scanMantissa(const unsigned char* record, size_t length, size_t begin,
+                           size_t integerEnd, DecimalText& number) {
+  number.integerDigits = reinterpret_cast<const char*>(record + begin);
+  number.integerCount = integerEnd - begin;
+  if (integerEnd == length || record[integerEnd] != '.') return integerEnd;
+  size_t fraction = integerEnd + 1;
+  size_t end = skipDigits(record, fraction, length);
+  number.fractionDigits = reinterpret_cast<const char*>(record + fraction);
+  number.fractionCount = end - fraction;
+  return end;
 }
 
 }  // namespace textio

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/reading/eight_digits.h"
-#include "textio/reading/list_input.h"
+#include "textio/records/text_unit.h"
+#include "textio/samples/character_classes.h"
+#include "textio/samples/eight_digits.h"
 
 namespace textio {
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/reading/digit_window.h"
-#include "textio/reading/eight_digits.h"
-#include "textio/reading/plain_decimal.h"
+#include "textio/samples/digit_window.h"
+#include "textio/samples/eight_digits.h"
+#include "textio/samples/plain_decimal.h"
 
 namespace textio {
 

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/writing/digit_reciprocals.h"
+#include "textio/rows/digit_reciprocals.h"
 
 namespace textio {
 namespace row_text_avx2 {

@@ -19,8 +19,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "textio/reading/integer_run.h"
-#include "textio/reading/plain_decimal.h"
+#include "textio/samples/integer_run.h"
+#include "textio/samples/plain_decimal.h"
 
 namespace textio {
 

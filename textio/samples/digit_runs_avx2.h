@@ -3,7 +3,7 @@
 // has, as valuesOfFourDigitRuns (integer_run.h) makes four with SSE2.
 #pragma once
 
-#include "textio/reading/integer_run.h"
+#include "textio/samples/integer_run.h"
 #include "textio/vector_support.h"
 
 #if defined(VANTOR_AVX2_FORMS)

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/writing/digit_reciprocals.h"
+#include "textio/rows/digit_reciprocals.h"
 
 namespace textio {
 namespace row_text_sse2 {

@@ -8,8 +8,8 @@
 // the per-item paths.
 #pragma once
 
-#include "textio/reading/decimal_run.h"
-#include "textio/reading/digit_runs_avx2.h"
+#include "textio/samples/decimal_run.h"
+#include "textio/samples/digit_runs_avx2.h"
 #include "textio/vector_support.h"
 
 #if defined(VANTOR_AVX2_FORMS)
