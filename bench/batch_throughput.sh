@@ -10,7 +10,8 @@
 #
 # The methods take turns within each round, so a busy spell of the machine falls on all of them
 # alike; the table gives medians over the rounds and each method's ratio to the ideal, and the
-# load average is printed before and after. A method is a function `method_NAME SETDIR OUT`
+# load average is printed before and after. A row beside the ideal runs its loop on every core
+# at once, which shows how far the cores slow each other down. A method is a function `method_NAME SETDIR OUT`
 # that mirrors (or copies) every image of SETDIR into OUT, with a line in `describe`.
 set -euo pipefail
 
@@ -108,6 +109,7 @@ method_pamflip() {
 describe() {
   case $1 in
     ideal) echo "ideal: $cores cores ÷ one \`vantor16bit\` run" ;;
+    all_cores) echo "\`vantor16bit\` back to back on all $cores cores at once" ;;
     batch_j2) echo "\`vantor16bit-batch -j 2\`" ;;
     batch_j1) echo "\`vantor16bit-batch -j 1\`" ;;
     cp) echo "\`cp -r\` of the same files (floor)" ;;
@@ -140,6 +142,25 @@ one_run_ms() {
   awk -v n="$one_runs" -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / n / 1e6 }'
 }
 
+# all_cores_per_second SET: runs of vantor16bit per second with one loop of ONE_RUNS runs on
+# each core at once, each in a directory of its own: how far the machine lets the ideal's
+# cores run side by side.
+all_cores_per_second() {
+  local core start end
+  for ((core = 1; core <= cores; core++)); do
+    mkdir -p "$work/all-$1-$core"
+    ln -sf "$work/$1.pgm" "$work/all-$1-$core/in.pgm"
+    printf 'in\nout\n' >"$work/all-$1-$core/vantor.par"
+  done
+  start=$(now_ns)
+  for ((core = 1; core <= cores; core++)); do
+    (cd "$work/all-$1-$core" && for ((i = 0; i < one_runs; i++)); do vantor16bit >/dev/null; done) &
+  done
+  wait
+  end=$(now_ns)
+  awk -v n=$((cores * one_runs)) -v ns=$((end - start)) 'BEGIN { printf "%.1f", n / (ns / 1e9) }'
+}
+
 declare -A per_second=() one_ms=()
 for entry in "${sets[@]}"; do
   read -r name columns rows n <<<"$entry"
@@ -156,6 +177,7 @@ for ((round = 1; round <= runs; round++)); do
     one_ms[$name]+="$ms "
     per_second[ideal-$name]+="$(awk -v c="$cores" -v ms="$ms" 'BEGIN { printf "%.1f", c * 1000 / ms }') "
     echo "  $name one run: $ms ms (load $(load))" >&2
+    per_second[all_cores-$name]+="$(all_cores_per_second "$name") "
     for method in "${methods[@]}"; do
       out=$work/out-$method-$name
       rm -rf "$out"
@@ -189,7 +211,7 @@ for entry in "${sets[@]}"; do
 done
 echo "$header |"
 echo "$rule|"
-for method in ideal "${methods[@]}"; do
+for method in ideal all_cores "${methods[@]}"; do
   row="| $(describe "$method")"
   for entry in "${sets[@]}"; do
     read -r name _ _ _ <<<"$entry"
