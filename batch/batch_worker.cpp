@@ -166,8 +166,9 @@ void writeCannotStart(int fd, int error) {
     writeCannotStart(share.reportFd, errno);
     _exit(kCannotStartStatus);
   }
-  close(share.nullFd);
-  close(share.reportFd);
+  for (int fd : {share.nullFd, share.reportFd}) {
+    if (fd > STDERR_FILENO) close(fd);
+  }
   vantor::runMirrorTool(vantor::obtainPixelGrid());
 }
 
