@@ -1,9 +1,27 @@
 // The batch worker: mirrors its share of images, one vantor16bit run each, in one private
 // scratch directory, and puts every result in place whole: the mirror by a rename when the tool
-// exited 0, otherwise a log with the image's path and the tool's failure report. It starts one
-// process per image (the tool), so a job that carries many images costs little more than the
-// tool itself. For every image it writes one NUL-ended record to standard output: "M" and the
-// image's path when mirrored, "F" and the output's name when it failed.
+// exited 0, otherwise a log with the image's path and the tool's failure report. Each run is a
+// child process of the worker that runs the tool's own code, linked in, rather than a new
+// program: a job that carries many images costs little more than the tool's work itself. For
+// every image it writes one NUL-ended record to standard output: "M" and the image's path when
+// mirrored, "F" and the output's name when it failed.
+//
+// A child is the run a fresh vantor16bit process makes, to the mirror's and the report's byte
+// and to the exit status or signal, because of what the worker itself never does:
+//  - It never calls into the tool or the text record layer, and starts no thread: the layer's
+//    connection table, statement frame and report-under-way flag, the reader's and writer's
+//    statement state, the raster read's kept buffers and sizes and the processor checks asked
+//    once all stand in every child as the program's start left them. The layer sets up its
+//    process (a broken pipe and the file-size limit as failed writes) and connects the standard
+//    streams in the child, on its first statement, as in a fresh process.
+//  - It ends no child's run for it: the tool leaves only through its own ends, which exit at
+//    once, so nothing of the worker's (exit handlers, buffers) runs in the child.
+//  - Its stop handlers are reset in the child before any signal reaches it, as a new program
+//    gets them; a signal the worker inherited as ignored stays ignored, as it would there too.
+//  - The child's standard input and output are /dev/null and its standard error the report, as
+//    a spawned tool had them, and the worker's own descriptors are closed before the run.
+// What does differ cannot reach the tool's results: the process's name and arguments, and the
+// worker's few pages sharing its address space (a limit on that space is met a little sooner).
 //
 //   vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...
 //   vantor16bit-batch-worker --returned SUFFIX
@@ -27,7 +45,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,7 +57,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tool/mirror_tool.h"
 
 namespace {
 
@@ -57,6 +74,8 @@ constexpr char kReturnedResults[] = "out";
 constexpr char kManifest[] = "returned";
 constexpr int kNotAllReturned = 3;
 
+// The signals that stop the worker; the worker catches them, the tool never does.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t stopSignal = 0;
 
 void noteStop(int signal) { stopSignal = signal; }
@@ -137,26 +156,58 @@ std::string readReport(int fd) {
   return text;
 }
 
-// Runs the tool in the scratch directory; returns its wait status, or -1 when it could not be
-// started (the reason is then in the report).
+// Exit status of a child that could not become the tool (the reason is then in the report): the
+// status a shell gives a command it could not run.
+constexpr int kCannotStartStatus = 127;
+
+void writeCannotStart(int fd, int error) {
+  std::string text = std::string("cannot start ") + kTool + ": " + strerror(error) + "\n";
+  writeAll(fd, text.data(), text.size());
+}
+
+// The child's side of runTool: turns the copy of the worker into the run a fresh vantor16bit
+// process makes, and never returns. The worker's stop handlers go back to the default (as an
+// exec would reset them; ignored signals stay ignored, as they would too) before the signals
+// held by the worker are let through, so a stop meant for the image ends it. The worker's own
+// descriptors are closed, so the tool's files get the numbers they get in a fresh process.
+[[noreturn]] void becomeTool(const Share& share, const sigset_t& workerMask) {
+  struct sigaction standard = {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int signal : kStopSignals) sigaction(signal, &standard, nullptr);
+  sigprocmask(SIG_SETMASK, &workerMask, nullptr);
+  if (chdir(share.scratch.c_str()) != 0 || dup2(share.nullFd, STDIN_FILENO) < 0 ||
+      dup2(share.nullFd, STDOUT_FILENO) < 0 || dup2(share.reportFd, STDERR_FILENO) < 0) {
+    writeCannotStart(share.reportFd, errno);
+    _exit(kCannotStartStatus);
+  }
+  for (int fd : {share.nullFd, share.reportFd}) {
+    if (fd > STDERR_FILENO) close(fd);
+  }
+  vantor::runMirrorTool(vantor::obtainPixelGrid());
+}
+
+// Runs the tool's own code for the image in a child process, in the scratch directory; returns
+// its wait status, or -1 when no child could be made (the reason is then in the report). Every
+// signal is held from just before the fork until the child has dropped the worker's handlers,
+// so neither side can miss a stop: one that came before the fork makes no child, one that
+// comes while the worker waits ends the child.
 int runTool(Share& share) {
   ftruncate(share.reportFd, 0);
   lseek(share.reportFd, 0, SEEK_SET);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, share.scratch.c_str());
-  posix_spawn_file_actions_adddup2(&actions, share.nullFd, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, share.nullFd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, share.reportFd, STDERR_FILENO);
-  char* argv[] = {const_cast<char*>(kTool), nullptr};
-  pid_t child;
-  int error = posix_spawnp(&child, kTool, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    std::string text = std::string("cannot start ") + kTool + ": " + strerror(error) + "\n";
-    writeAll(share.reportFd, text.data(), text.size());
+  sigset_t all;
+  sigset_t workerMask;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &workerMask);
+  pid_t child = stopSignal == 0 ? fork() : -1;
+  if (child == 0) becomeTool(share, workerMask);
+  int error = errno;
+  sigprocmask(SIG_SETMASK, &workerMask, nullptr);
+  if (child < 0) {
+    if (stopSignal == 0) writeCannotStart(share.reportFd, error);
     return -1;
   }
+  if (stopSignal != 0) kill(child, SIGTERM);
   int status;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -235,7 +286,7 @@ void catchStops() {
   struct sigaction action = {};
   action.sa_handler = noteStop;  // no SA_RESTART: the wait for the tool must return
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
 
 // NUL-ended paths from FILE, or from standard input for "-".

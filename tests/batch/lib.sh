@@ -54,27 +54,32 @@ make_image() {
       print line } }' >"$1"
 }
 
-# reference IMAGE: the tool's own mirror and report of IMAGE, as one run in a directory.
-# Sets ref_dir; the mirror is ref_dir/out.pgm, the report ref_dir/report.
+# reference IMAGE: the tool's own mirror, report and exit status of IMAGE, as one run in a
+# directory. Sets ref_dir and ref_status; the mirror is ref_dir/out.pgm, the report
+# ref_dir/report.
 reference() {
   ref_dir=$(mktemp -d "$work/ref.XXXXXX")
   ln -s "$(realpath "$1")" "$ref_dir/in.pgm"
   printf 'in\nout\n' >"$ref_dir/vantor.par"
-  (cd "$ref_dir" && "$tool" >/dev/null 2>report) || true
+  ref_status=0
+  (cd "$ref_dir" && "$tool" >/dev/null 2>report) || ref_status=$?
 }
 
-# expect_mirror IMAGE OUTPUT: OUTPUT is byte for byte the tool's mirror of IMAGE, with no log.
+# expect_mirror IMAGE OUTPUT: the tool mirrors IMAGE, and OUTPUT is its mirror byte for byte,
+# with no log.
 expect_mirror() {
   reference "$1"
+  [[ $ref_status == 0 ]] || die "$2 made of $1, which the tool fails with status $ref_status"
   cmp -s "$ref_dir/out.pgm" "$2" || die "$2 is not the mirror of $1"
   [[ ! -e ${2%.pgm}.log ]] || die "${2%.pgm}.log remains beside a mirror"
 }
 
-# expect_log IMAGE LOG: LOG names IMAGE and holds the tool's exact report.
+# expect_log IMAGE LOG: LOG names IMAGE and the tool's exit status, and holds its exact report.
 expect_log() {
   reference "$1"
   [[ -f $2 ]] || die "no log $2 for $1"
-  [[ $(head -n 1 "$2") == "$1: vantor16bit exit status "* ]] || die "$2 does not name $1"
+  [[ $(head -n 1 "$2") == "$1: vantor16bit exit status $ref_status" ]] ||
+    die "$2 does not name $1 and status $ref_status: $(head -n 1 "$2")"
   cmp -s <(tail -n +2 "$2") "$ref_dir/report" || die "$2 does not hold the tool's report"
 }
 
