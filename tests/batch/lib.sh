@@ -108,6 +108,9 @@ start_host() {
   host_ns=vbt$suffix
   veth=vbt${suffix}a
   ip netns add "$host_ns" 2>/dev/null || skip "cannot make a network namespace here"
+  # Entering it remounts / as a slave, which a chroot whose / is no mount point refuses.
+  ip netns exec "$host_ns" true 2>/dev/null ||
+    skip "cannot enter a network namespace here (is / a mount point?)"
   if ! ip link add "$veth" type veth peer name "vbt${suffix}b" 2>/dev/null; then
     skip "cannot make a veth pair here"
   fi
