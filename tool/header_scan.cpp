@@ -63,23 +63,17 @@ void rereadDate(ScanItems& items, int32_t (&date)[6]) {
   textio::endStatement();
 }
 
-// Statement 67: passes over the first record, the magic, which is otherwise never looked at. A
-// file that is plainly another Netpbm format ends the run here, before its bytes would be taken
-// as header values and samples.
-void passFirstRecord() {
-  textio::beginStatement(kSourceName, 67, false, false);
-  textio::TextUnit* unit = textio::startRead(kImageUnit);
+// The first record, the magic, is otherwise never looked at: a file that is plainly another
+// Netpbm format ends the run at statement 67, before its bytes would be taken as header values
+// and samples.
+void refuseForeignFormat(const textio::TextUnit& unit) {
   char text[kForeignFormatTextLength];
-  const std::string& fileName = unit->fileName;
+  const std::string& fileName = unit.fileName;
   size_t fileNameLength = fileName.find_last_not_of(' ') + 1;
-  if (describeForeignFormat(unit->recordBytes, unit->recordLength, fileName.data(), fileNameLength,
+  if (describeForeignFormat(unit.recordBytes, unit.recordLength, fileName.data(), fileNameLength,
                             text)) {
     textio::raiseCondition(textio::ConditionKind::Refused, text);
   }
-  textio::beginFreeFormatRead(*unit);
-  textio::discardRecordRest();
-  textio::finishRead(unit, true);
-  textio::endStatement();
 }
 
 // Statement 86.
@@ -104,7 +98,7 @@ void scanHeader(ImageMetadata& metadata, ImageDimensions& dimensions) {
   std::memset(items.label, ' ', kLabelLength);
   int32_t ncomment = 0;
 
-  passFirstRecord();
+  skipRecordStatement(67, kImageUnit, refuseForeignFormat);
   // The scan does not stop at the first record that is not a comment: its remaining reads pass
   // over the dimension values and the samples and count nothing there.
   for (int read = 0; read < kScanReads; ++read) {

@@ -31,9 +31,10 @@ void closeStatement(int32_t statementNumber, int32_t connection) {
   textio::endStatement();
 }
 
-void skipRecordStatement(int32_t statementNumber, int32_t connection) {
+void skipRecordStatement(int32_t statementNumber, int32_t connection, RecordCheck check) {
   textio::beginStatement(kSourceName, statementNumber, false, false);
   textio::TextUnit* unit = textio::startRead(connection);
+  if (check != nullptr) check(*unit);
   textio::beginFreeFormatRead(*unit);
   textio::discardRecordRest();
   textio::finishRead(unit, true);

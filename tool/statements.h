@@ -21,7 +21,10 @@ void openStatement(int32_t statementNumber, int32_t connection, const char* file
 // with the refusal of its name, before the file system sees the name.
 void openImageStatement(int32_t statementNumber, const ImageFile& file, textio::OpenStatus status);
 void closeStatement(int32_t statementNumber, int32_t connection);
-// A free-format read with no items: consumes exactly one record, whatever it holds.
-void skipRecordStatement(int32_t statementNumber, int32_t connection);
+// A look at the record a statement is about to pass over; it may end the run with a condition.
+using RecordCheck = void (*)(const textio::TextUnit& unit);
+// A free-format read with no items: consumes exactly one record, whatever it holds, after
+// `check`, when given, has looked at it.
+void skipRecordStatement(int32_t statementNumber, int32_t connection, RecordCheck check = nullptr);
 
 }  // namespace vantor
