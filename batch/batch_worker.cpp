@@ -1,343 +1,32 @@
-// The batch worker: mirrors its share of images, one vantor16bit run each, in one private
-// scratch directory, and puts every result in place whole: the mirror by a rename when the tool
-// exited 0, otherwise a log with the image's path and the tool's failure report. Each run is a
-// child process of the worker that runs the tool's own code, linked in, rather than a new
-// program: a job that carries many images costs little more than the tool's work itself. For
-// every image it writes one NUL-ended record to standard output: "M" and the image's path when
-// mirrored, "F" and the output's name when it failed.
-//
-// A child is the run a fresh vantor16bit process makes, to the mirror's and the report's byte
-// and to the exit status or signal, because of what the worker itself never does:
-//  - It never calls into the tool or the text record layer, and starts no thread: the layer's
-//    connection table, statement frame and report-under-way flag, the reader's and writer's
-//    statement state, the raster read's kept buffers and sizes and the processor checks asked
-//    once all stand in every child as the program's start left them. The layer sets up its
-//    process (a broken pipe and the file-size limit as failed writes) and connects the standard
-//    streams in the child, on its first statement, as in a fresh process.
-//  - It ends no child's run for it: the tool leaves only through its own ends, which exit at
-//    once, so nothing of the worker's (exit handlers, buffers) runs in the child.
-//  - Its stop handlers are reset in the child before any signal reaches it, as a new program
-//    gets them; a signal the worker inherited as ignored stays ignored, as it would there too.
-//  - The child's standard input and output are /dev/null and its standard error the report, as
-//    a spawned tool had them, and the worker's own descriptors are closed before the run.
-// What does differ cannot reach the tool's results: the process's name and arguments, and the
-// worker's few pages sharing its address space (a limit on that space is met a little sooner).
+// The batch worker: the one program the batch front end runs for its jobs, here and on hosts.
 //
 //   vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...
-//   vantor16bit-batch-worker --returned SUFFIX
-//   vantor16bit-batch-worker --stage LIST DIR
-//   vantor16bit-batch-worker --adopt FROMDIR OUTDIR SUFFIX LIST FLAGS
-//
-// FLAGS holds "t" to write one line per failed image to standard error, "l" when the one IMAGE
-// is a file of NUL-ended image paths ("-" for standard input), "-" for neither.
-//
-// A host that shares no files with the batch receives a job as a directory: "list" (the
-// images' paths as the user knows them, NUL-ended) and "in/1", "in/2", ... (the images by
-// their place in the list, absent when the image was not there to send). --returned mirrors
-// them into "out" and writes "returned" last, the manifest: for each image in order "M" or "F"
-// and the size of its mirror or log, NUL-ended. Its standard output is the connection to the
-// batch, watched between images: when the batch is gone, so is the job. --stage makes such a
-// directory of links on the batch's machine, to be sent whole by an archiver that follows
-// links; --adopt then takes
-// such a directory back on the batch's machine and moves into OUTDIR each result that arrived
-// whole, with the same records as a job run here.
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+//     mirrors a share of images here, one child running the tool's own code each, and writes
+//     for every image one NUL-ended record to standard output: "M" and the image's path when
+//     mirrored, "F" and the output's name when it failed. FLAGS holds "t" to write one line per
+//     failed image to standard error, "l" when the one IMAGE is a file of NUL-ended image paths
+//     ("-" for standard input), "-" for neither.
+//   vantor16bit-batch-worker --draw SCRATCH NAME OUTDIR SUFFIX FLAGS
+//     the same, for images drawn one at a time from the batch's common queue in SCRATCH (see
+//     image_queue.h) until it is done: a slot here beside slots on other hosts;
+//   vantor16bit-batch-worker --serve SUFFIX
+//     a host's side of the stream to a host that shares no files with the batch;
+//   vantor16bit-batch-worker --drive ...
+//     the batch's side of that stream, one job slot's (see host_stream.h).
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "tool/mirror_tool.h"
+#include "batch/host_stream.h"
+#include "batch/image_queue.h"
+#include "batch/image_run.h"
 
 namespace {
 
-constexpr char kTool[] = "vantor16bit";
-constexpr char kProgram[] = "vantor16bit-batch";
-// Short relative names in the scratch directory keep the tool's 60-character file names safe
-// whatever the image's own path is.
-constexpr char kParameters[] = "in\nout\n";
 constexpr int kUsageStatus = 64;
-// The job directory a host receives and sends back.
-constexpr char kSentList[] = "list";
-constexpr char kSentImages[] = "in";
-constexpr char kReturnedResults[] = "out";
-constexpr char kManifest[] = "returned";
-constexpr int kNotAllReturned = 3;
 
-// The signals that stop the worker; the worker catches them, the tool never does.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-volatile sig_atomic_t stopSignal = 0;
-
-void noteStop(int signal) { stopSignal = signal; }
-
-struct Share {
-  std::string outdir;
-  std::string suffix;
-  std::string scratch;  // this job's own directory
-  bool tellFailures = false;
-  bool returned = false;  // on a host that sends the results back: no records, a manifest
-  int reportFd = -1;  // the tool's standard error, kept in memory: the output's disk may be full
-  int nullFd = -1;
-};
-
-std::string joinPath(const std::string& dir, const char* name) { return dir + "/" + name; }
-
-// The base name of an image: its file name without a final ".pgm".
-std::string baseName(const std::string& path) {
-  std::string name = path.substr(path.rfind('/') + 1);
-  constexpr char kExtension[] = ".pgm";
-  constexpr size_t kExtensionLength = sizeof kExtension - 1;
-  if (name.size() >= kExtensionLength &&
-      name.compare(name.size() - kExtensionLength, kExtensionLength, kExtension) == 0) {
-    name.resize(name.size() - kExtensionLength);
-  }
-  return name;
-}
-
-std::string absolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char* cwd = getcwd(nullptr, 0);
-  std::string result = cwd != nullptr ? std::string(cwd) + "/" + path : path;
-  free(cwd);
-  return result;
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t done = write(fd, data, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-  return true;
-}
-
-void say(const std::string& line) {
-  std::string text = std::string(kProgram) + ": " + line + "\n";
-  writeAll(STDERR_FILENO, text.data(), text.size());
-}
-
-void record(char kind, const std::string& text) {
-  std::string rec(1, kind);
-  rec += text;
-  rec.push_back('\0');
-  writeAll(STDOUT_FILENO, rec.data(), rec.size());
-}
-
-void removeQuietly(const std::string& path) { unlink(path.c_str()); }
-
-bool writeFile(const std::string& path, const std::string& text) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, text.data(), text.size());
-  return close(fd) == 0 && ok;
-}
-
-std::string readReport(int fd) {
-  std::string text;
-  char buffer[4096];
-  off_t offset = 0;
-  ssize_t got;
-  while ((got = pread(fd, buffer, sizeof buffer, offset)) > 0) {
-    text.append(buffer, static_cast<size_t>(got));
-    offset += got;
-  }
-  return text;
-}
-
-// Exit status of a child that could not become the tool (the reason is then in the report): the
-// status a shell gives a command it could not run.
-constexpr int kCannotStartStatus = 127;
-
-void writeCannotStart(int fd, int error) {
-  std::string text = std::string("cannot start ") + kTool + ": " + strerror(error) + "\n";
-  writeAll(fd, text.data(), text.size());
-}
-
-// The child's side of runTool: turns the copy of the worker into the run a fresh vantor16bit
-// process makes, and never returns. The worker's stop handlers go back to the default (as an
-// exec would reset them; ignored signals stay ignored, as they would too) before the signals
-// held by the worker are let through, so a stop meant for the image ends it. The worker's own
-// descriptors are closed, so the tool's files get the numbers they get in a fresh process.
-[[noreturn]] void becomeTool(const Share& share, const sigset_t& workerMask) {
-  struct sigaction standard = {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  for (int signal : kStopSignals) sigaction(signal, &standard, nullptr);
-  sigprocmask(SIG_SETMASK, &workerMask, nullptr);
-  if (chdir(share.scratch.c_str()) != 0 || dup2(share.nullFd, STDIN_FILENO) < 0 ||
-      dup2(share.nullFd, STDOUT_FILENO) < 0 || dup2(share.reportFd, STDERR_FILENO) < 0) {
-    writeCannotStart(share.reportFd, errno);
-    _exit(kCannotStartStatus);
-  }
-  for (int fd : {share.nullFd, share.reportFd}) {
-    if (fd > STDERR_FILENO) close(fd);
-  }
-  vantor::runMirrorTool(vantor::obtainPixelGrid());
-}
-
-// Runs the tool's own code for the image in a child process, in the scratch directory; returns
-// its wait status, or -1 when no child could be made (the reason is then in the report). Every
-// signal is held from just before the fork until the child has dropped the worker's handlers,
-// so neither side can miss a stop: one that came before the fork makes no child, one that
-// comes while the worker waits ends the child.
-int runTool(Share& share) {
-  ftruncate(share.reportFd, 0);
-  lseek(share.reportFd, 0, SEEK_SET);
-  sigset_t all;
-  sigset_t workerMask;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &workerMask);
-  pid_t child = stopSignal == 0 ? fork() : -1;
-  if (child == 0) becomeTool(share, workerMask);
-  int error = errno;
-  sigprocmask(SIG_SETMASK, &workerMask, nullptr);
-  if (child < 0) {
-    if (stopSignal == 0) writeCannotStart(share.reportFd, error);
-    return -1;
-  }
-  if (stopSignal != 0) kill(child, SIGTERM);
-  int status;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-    if (stopSignal != 0) kill(child, SIGTERM);
-  }
-  return status;
-}
-
-std::string describeEnd(int status) {
-  if (status == -1) return "did not run";
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("ended by signal ") + strsignal(WTERMSIG(status));
-  return "ended";
-}
-
-// Puts a finished mirror in place, then drops the log of an earlier failure: in that order an
-// interruption in between leaves the log, and the image is run again on resume.
-bool placeMirror(const std::string& from, const std::string& outdir, const std::string& output) {
-  std::string target = outdir + "/" + output + ".pgm";
-  if (rename(from.c_str(), target.c_str()) != 0) {
-    say("cannot move the mirror into " + target + ": " + strerror(errno));
-    return false;
-  }
-  removeQuietly(outdir + "/" + output + ".log");
-  return true;
-}
-
-void placeLog(const Share& share, const std::string& output, const std::string& text) {
-  std::string temporary = joinPath(share.scratch, "log");
-  std::string target = share.outdir + "/" + output + ".log";
-  if (!writeFile(temporary, text) || rename(temporary.c_str(), target.c_str()) != 0) {
-    say("cannot write " + target + ": " + strerror(errno));
-    removeQuietly(temporary);
-  }
-}
-
-enum class Outcome { kMirrored, kFailed, kStopped };
-
-// One image: mirrored from INPUT, named PATH in its log and record.
-Outcome mirrorImage(Share& share, const std::string& path, const std::string& input) {
-  std::string link = joinPath(share.scratch, "in.pgm");
-  std::string mirror = joinPath(share.scratch, "out.pgm");
-  std::string output = baseName(path) + share.suffix;
-  removeQuietly(link);
-  removeQuietly(mirror);
-  int status = -1;
-  if (symlink(absolutePath(input).c_str(), link.c_str()) != 0) {
-    std::string text = std::string("cannot link the image: ") + strerror(errno) + "\n";
-    ftruncate(share.reportFd, 0);
-    pwrite(share.reportFd, text.data(), text.size(), 0);
-  } else {
-    status = runTool(share);
-  }
-  if (stopSignal != 0) return Outcome::kStopped;  // neither mirrored nor failed
-  if (status == 0 && placeMirror(mirror, share.outdir, output)) {
-    if (!share.returned) record('M', path);
-    return Outcome::kMirrored;
-  }
-  // A partial mirror goes first, so that a full disk has room for the log.
-  removeQuietly(mirror);
-  placeLog(share, output,
-           path + ": " + kTool + " " + describeEnd(status) + "\n" + readReport(share.reportFd));
-  if (!share.returned) record('F', output);
-  if (share.tellFailures) say("failed: " + path);
-  return Outcome::kFailed;
-}
-
-void removeScratch(const Share& share) {
-  for (const char* name : {"in.pgm", "out.pgm", "vantor.par", "log"}) {
-    removeQuietly(joinPath(share.scratch, name));
-  }
-  rmdir(share.scratch.c_str());
-}
-
-void catchStops() {
-  struct sigaction action = {};
-  action.sa_handler = noteStop;  // no SA_RESTART: the wait for the tool must return
-  sigemptyset(&action.sa_mask);
-  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
-}
-
-// NUL-ended paths from FILE, or from standard input for "-".
-bool readList(const std::string& file, std::vector<std::string>& paths) {
-  int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string text;
-  char buffer[65536];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  if (fd != STDIN_FILENO) close(fd);
-  size_t from = 0;
-  for (size_t end; (end = text.find('\0', from)) != std::string::npos; from = end + 1) {
-    if (end > from) paths.emplace_back(text, from, end - from);
-  }
-  return got == 0;
-}
-
-// The batch that sent this job is gone when the far end of standard output is closed.
-bool batchGone() {
-  pollfd watch = {STDOUT_FILENO, 0, 0};
-  return poll(&watch, 1, 0) > 0 && (watch.revents & (POLLERR | POLLHUP)) != 0;
-}
-
-bool startShare(Share& share, const std::string& scratchRoot) {
-  std::string pattern = scratchRoot + "/job.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdir(share.outdir.c_str(), 0777) != 0 && errno != EEXIST) {
-    say("cannot make " + share.outdir + ": " + strerror(errno));
-    return false;
-  }
-  if (mkdtemp(buffer.data()) == nullptr) {
-    say("cannot make a scratch directory in " + scratchRoot + ": " + strerror(errno));
-    return false;
-  }
-  share.scratch = absolutePath(buffer.data());
-  share.reportFd = memfd_create("report", MFD_CLOEXEC);
-  share.nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (share.reportFd < 0 || share.nullFd < 0 ||
-      !writeFile(joinPath(share.scratch, "vantor.par"), kParameters)) {
-    say("cannot prepare " + share.scratch + ": " + strerror(errno));
-    removeScratch(share);
-    return false;
-  }
-  return true;
-}
+using batch::Share;
+using batch::stopSignal;
 
 int mirrorShare(char** argv, int count) {
   Share share;
@@ -347,131 +36,53 @@ int mirrorShare(char** argv, int count) {
   std::vector<std::string> images(argv + 4, argv + count);
   if (std::strchr(argv[3], 'l') != nullptr) {
     images.clear();
-    if (count != 5 || !readList(argv[4], images)) {
-      say(std::string("cannot read the list of images ") + (count > 4 ? argv[4] : ""));
+    if (count != 5 || !batch::readList(argv[4], images)) {
+      batch::say(std::string("cannot read the list of images ") + (count > 4 ? argv[4] : ""));
       return 1;
     }
   }
-  if (!startShare(share, argv[2])) return 1;
+  if (!batch::startShare(share, argv[2])) return 1;
   int failed = 0;
   for (size_t i = 0; i < images.size() && stopSignal == 0; ++i) {
-    if (mirrorImage(share, images[i], images[i]) == Outcome::kFailed) failed = 1;
+    if (batch::mirrorImage(share, images[i], images[i]) == batch::Outcome::kFailed) failed = 1;
   }
-  removeScratch(share);
+  batch::removeScratch(share);
   if (stopSignal != 0) return 128 + stopSignal;
   return failed;
 }
 
-off_t fileSize(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
-}
-
-// A job on a host that shares no files with the batch, run in the job directory it received.
-int mirrorReceived(const char* suffix) {
+int drawShare(char** argv) {
   Share share;
-  share.outdir = kReturnedResults;
-  share.suffix = suffix;
-  share.returned = true;
-  std::vector<std::string> paths;
-  if (!readList(kSentList, paths)) {
-    say("cannot read the list of images sent");
+  batch::ImageQueue queue;
+  std::string scratch = argv[0];
+  share.outdir = argv[2];
+  share.suffix = argv[3];
+  share.tellFailures = std::strchr(argv[4], 't') != nullptr;
+  if (!batch::openQueue(queue, scratch, argv[1], "")) {
+    batch::say("cannot draw from the queue in " + scratch);
     return 1;
   }
-  if (!startShare(share, ".")) return 1;
-  std::string manifest;
-  for (size_t i = 0; i < paths.size() && stopSignal == 0; ++i) {
-    if (batchGone()) stopSignal = SIGPIPE;
-    std::string input = std::string(kSentImages) + "/" + std::to_string(i + 1);
-    Outcome outcome = mirrorImage(share, paths[i], input);
-    if (outcome == Outcome::kStopped) break;
-    bool mirrored = outcome == Outcome::kMirrored;
-    std::string output = share.outdir + "/" + baseName(paths[i]) + share.suffix;
-    manifest += mirrored ? 'M' : 'F';
-    manifest += std::to_string(fileSize(output + (mirrored ? ".pgm" : ".log")));
-    manifest.push_back('\0');
+  if (!batch::startShare(share, scratch)) return 1;
+  int failed = 0;
+  std::string path;
+  while (stopSignal == 0 && batch::drawImage(queue, path)) {
+    if (batch::mirrorImage(share, path, path) == batch::Outcome::kFailed) failed = 1;
   }
-  removeScratch(share);
+  batch::closeQueue(queue);
+  batch::removeScratch(share);
   if (stopSignal != 0) return 128 + stopSignal;
-  if (!writeFile(kManifest, manifest)) {
-    say(std::string("cannot write ") + kManifest + ": " + strerror(errno));
-    return 1;
-  }
-  return 0;
-}
-
-// The directory a host receives, as links: DIR/list to LIST, DIR/in/N to each regular image.
-int stageJob(const std::string& list, const std::string& dir) {
-  std::vector<std::string> paths;
-  if (!readList(list, paths)) {
-    say("cannot read the list of images " + list);
-    return 1;
-  }
-  std::string in = dir + "/" + kSentImages;
-  if ((mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) || mkdir(in.c_str(), 0700) != 0 ||
-      symlink(absolutePath(list).c_str(), (dir + "/" + kSentList).c_str()) != 0) {
-    say("cannot prepare " + dir + ": " + strerror(errno));
-    return 1;
-  }
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (fileSize(paths[i]) < 0) continue;  // the host finds no image and reports it
-    std::string link = in + "/" + std::to_string(i + 1);
-    if (symlink(absolutePath(paths[i]).c_str(), link.c_str()) != 0) {
-      say("cannot prepare " + link + ": " + strerror(errno));
-      return 1;
-    }
-  }
-  return 0;
-}
-
-// Moves into OUTDIR each result of a job directory brought back from a host that arrived
-// whole, as its manifest says, and writes its record; returns kNotAllReturned when any image
-// of the list has no such result.
-int adoptResults(const std::string& from, const std::string& outdir, const std::string& suffix,
-                 const std::string& list, bool tellFailures) {
-  std::vector<std::string> paths;
-  std::vector<std::string> manifest;
-  if (!readList(list, paths)) {
-    say("cannot read the list of images " + list);
-    return 1;
-  }
-  readList(from + "/" + kManifest, manifest);
-  size_t adopted = 0;
-  for (size_t i = 0; i < paths.size() && i < manifest.size(); ++i) {
-    const std::string& entry = manifest[i];
-    std::string output = baseName(paths[i]) + suffix;
-    bool mirrored = entry[0] == 'M';
-    std::string source =
-        from + "/" + kReturnedResults + "/" + output + (mirrored ? ".pgm" : ".log");
-    if (std::to_string(fileSize(source)) != entry.substr(1)) continue;
-    if (mirrored) {
-      if (!placeMirror(source, outdir, output)) continue;
-      record('M', paths[i]);
-    } else {
-      std::string target = outdir + "/" + output + ".log";
-      if (rename(source.c_str(), target.c_str()) != 0) {
-        say("cannot move " + target + ": " + strerror(errno));
-        continue;
-      }
-      record('F', output);
-      if (tellFailures) say("failed: " + paths[i]);
-    }
-    ++adopted;
-  }
-  return adopted == paths.size() ? 0 : kNotAllReturned;
+  return failed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  catchStops();
-  if (argc == 3 && std::strcmp(argv[1], "--returned") == 0) return mirrorReceived(argv[2]);
-  if (argc == 4 && std::strcmp(argv[1], "--stage") == 0) return stageJob(argv[2], argv[3]);
-  if (argc == 7 && std::strcmp(argv[1], "--adopt") == 0) {
-    return adoptResults(argv[2], argv[3], argv[4], argv[5], std::strchr(argv[6], 't') != nullptr);
-  }
+  batch::catchStops();
+  if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) return batch::serveImages(argv[2]);
+  if (argc > 1 && std::strcmp(argv[1], "--drive") == 0) return batch::driveHost(argc, argv);
+  if (argc == 7 && std::strcmp(argv[1], "--draw") == 0) return drawShare(argv + 2);
   if (argc < 6) {
-    say("usage: vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...");
+    batch::say("usage: vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...");
     return kUsageStatus;
   }
   return mirrorShare(argv + 1, argc - 1);

@@ -3,9 +3,10 @@
 # sees none of the test's images or output (see start_host). Through it: the batch with
 # --transfer, this machine and the host together, and (on a folder both see) without
 # --transfer, each give the same mirrors and logs as one machine; relative --hosts and -F files
-# work; hosts that cannot run the batch are named before anything runs; and a host lost after
-# its work but before its results return counts none of them, says so in one line, and leaves
-# the rest to --resume, after which every image is mirrored once and nothing is left on it.
+# work, as does a host with the tool and little else; hosts that cannot run the batch are named
+# before anything runs; and a host lost after its work but before its results return counts
+# none of them, says so in one line, and leaves the rest to --resume, after which every image
+# is mirrored once and nothing is left on it.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -28,17 +29,25 @@ printf 'nshost\n' >"$work/host-only"
 printf '1/:\n# the test host\n2/nshost\n' >"$work/both"
 # An alias for a host that is not there: its port is closed.
 printf 'Host gone\n  HostName %s\n  Port 2299\n' "$host_address" >>"$work/ssh/ssh_config"
-# The host's tar leaves a mark, so that the test sees the host did work.
-cat >"$host_hooks/tar" <<HOOK
+# The host's worker leaves a mark, so that the test sees the host did work. Armed, it keeps its
+# results on the host and says when the first is made: the moment the test takes the host away.
+ln -s "$host_prefix/bin/vantor16bit" "$host_hooks/vantor16bit"
+cat >"$host_hooks/vantor16bit-batch-worker" <<HOOK
 #!/bin/sh
-echo "\$*" >>"$work/host-tar.log"
-if [ -e "$work/hook.armed" ] && [ "\$1" = -cf ]; then
+worker=$host_prefix/libexec/vantor16bit/vantor16bit-batch-worker
+echo "\$*" >>"$work/host-worker.log"
+if [ -e "$work/hook.armed" ] && [ "\$1" = --serve ]; then
+  held=\$(mktemp "$work/held.XXXXXX")
+  exec 3<&0
+  "\$worker" "\$@" <&3 >"\$held" &
+  until [ -s "\$held" ]; do sleep 0.05; done
   touch "$work/hook.reached"
-  sleep 600
+  wait
+  exit
 fi
-exec /usr/bin/tar "\$@"
+exec "\$worker" "\$@"
 HOOK
-chmod +x "$host_hooks/tar"
+chmod +x "$host_hooks/vantor16bit-batch-worker"
 
 # run_batch OUTDIR IMAGES_VAR OPTION...: the batch of all images; one image fails.
 run_batch() {
@@ -48,7 +57,7 @@ run_batch() {
   mkdir -p "$outdir"
   "$batch" -j 2 "$@" -o "$outdir" "${list[@]}" >"$work/stdout" 2>"$work/stderr" || status=$?
   [[ $status == 2 ]] || die "status $status in $outdir: $(cat "$work/stderr")"
-  [[ $(cat "$work/stdout") == "60 mirrored, 1 failed, 0 skipped" ]] || die "$(cat "$work/stdout")"
+  [[ $(cat "$work/stdout") == "60 mirrored, 1 failed, 0 skipped" ]] || die "$outdir: $(cat "$work/stdout" "$work/stderr")"
   ! grep -v -e '^vantor16bit-batch: failed: ' -e '^--- ' -e "/broken 'one'.pgm: " -e '^At line' \
     -e '^No traceback' -e '^Runtime error' "$work/stderr" || die "chatter on standard error"
   expect_no_scratch "$outdir"
@@ -61,8 +70,8 @@ same_as_local() {
 
 # host_worked: the host ran some jobs since the last call.
 host_worked() {
-  [[ -s $work/host-tar.log ]] || die "no job ran on the host"
-  rm -f "$work/host-tar.log"
+  [[ -s $work/host-worker.log ]] || die "no job ran on the host"
+  rm -f "$work/host-worker.log"
 }
 
 run_batch "$work/local" images
@@ -85,6 +94,11 @@ cp "$work/ssh/ssh_config" "$work/relative.config"
 host_worked
 same_as_local "$work/private/relative"
 
+# A host with the tool and little else (no tar, no rsync) serves --transfer all the same.
+printf 'bare\n' >"$work/bare-host"
+run_batch "$work/private/bare" images --hosts "$work/bare-host" --transfer
+same_as_local "$work/private/bare"
+
 # A folder both see: no --transfer needed. Its log names the image where the host sees it.
 run_batch "$shared/out" shared_images --hosts "$work/host-only"
 diff -r -x vantor16bit-batch.joblog -x "broken 'one'.log" "$work/local" "$shared/out" >&2 ||
@@ -104,7 +118,7 @@ bad_host() {
   grep -qF "$message" "$work/stderr" || die "for $hosts: $(cat "$work/stderr")"
   [[ -z $(find "$work/private/bad" -mindepth 1 -print -quit) ]] || die "files made for $hosts"
 }
-bad_host notar "host notar has no tar, which --transfer needs" --transfer
+bad_host notmp "host notmp cannot make a folder in its TMPDIR, which --transfer needs" --transfer
 bad_host notool "host notool has no vantor16bit on its PATH" --transfer
 bad_host nshost "host nshost cannot read ${images[0]}: give --transfer"
 bad_host gone "cannot reach host gone"
@@ -180,12 +194,12 @@ out=$work/private/stopped
 mkdir -p "$out" "$in/large"
 make_image "$in/large/1.pgm" 300 200 1
 for i in $(seq 2 200); do ln "$in/large/1.pgm" "$in/large/$i.pgm"; done
-rm -f "$work/host-tar.log"
+rm -f "$work/host-worker.log"
 set -m
 "$batch" --hosts "$work/both" --transfer -o "$out" "$in/large/"*.pgm >"$work/stdout" \
   2>"$work/stderr" &
 pid=$!
-until [[ -s $work/host-tar.log ]]; do
+until [[ -s $work/host-worker.log ]]; do
   kill -0 "$pid" 2>/dev/null || die "the batch ended before it could be interrupted"
   sleep 0.1
 done

@@ -96,8 +96,10 @@ expect_no_scratch() {
 # key, the batch's ssh checks it (StrictHostKeyChecking yes), and its logins get a home, a
 # TMPDIR ($host_tmp) and a PATH of their own: $host_prefix/bin holds vantor16bit and
 # $host_prefix/libexec/vantor16bit the worker, as a prefix install lays them out, and
-# $host_hooks comes first. The alias "nshost" reaches it; "notar" is the same host with a PATH
-# without tar, "notool" one without vantor16bit. PARALLEL_SSH names the client configuration.
+# $host_hooks comes first. The alias "nshost" reaches it; "bare" is the same host with a PATH
+# of the tool and a few basic commands only (no tar, no rsync), "notool" one without
+# vantor16bit, "notmp" one whose TMPDIR does not exist. PARALLEL_SSH names the client
+# configuration.
 # Skips where namespaces, veth or sshd are not to be had.
 start_host() {
   local sshd suffix=$$ try
@@ -129,14 +131,14 @@ start_host() {
 
   local dir=$work/ssh
   mkdir -m 700 "$dir"
-  mkdir -p "$work/private" "$work/host-home" "$work/host-tmp" "$work/notar-bin" \
+  mkdir -p "$work/private" "$work/host-home" "$work/host-tmp" "$work/bare-bin" \
     "$work/host-hooks" "$work/host-prefix/bin" "$work/host-prefix/libexec/vantor16bit"
   host_tmp=$work/host-tmp
   host_hooks=$work/host-hooks
   host_prefix=$work/host-prefix
   cp "$tool" "$host_prefix/bin/"
   cp "$build/vantor16bit-batch-worker" "$host_prefix/libexec/vantor16bit/"
-  for try in sh rm readlink sed nproc getconf mktemp; do ln -s "$(command -v "$try")" "$work/notar-bin/"; done
+  for try in sh rm readlink sed nproc getconf mktemp; do ln -s "$(command -v "$try")" "$work/bare-bin/"; done
   ssh-keygen -q -t ed25519 -N '' -C batch-test-host -f "$dir/host_key"
   ssh-keygen -q -t ed25519 -N '' -C batch-test-client -f "$dir/client_key"
   cp "$dir/client_key.pub" "$dir/authorized_keys"
@@ -146,6 +148,7 @@ ListenAddress $host_address
 Port 22
 Port 2201
 Port 2202
+Port 2203
 HostKey $dir/host_key
 AuthorizedKeysFile $dir/authorized_keys
 PidFile none
@@ -158,13 +161,15 @@ MaxSessions 64
 MaxStartups 64
 SetEnv $env PATH=$host_hooks:$host_prefix/bin:/usr/local/bin:/usr/bin:/bin
 Match LocalPort 2201
-  SetEnv $env PATH=$host_prefix/bin:$work/notar-bin
+  SetEnv $env PATH=$host_prefix/bin:$work/bare-bin
 Match LocalPort 2202
   SetEnv $env PATH=/usr/bin:/bin
+Match LocalPort 2203
+  SetEnv HOME=$work/host-home TMPDIR=$work/no-such-folder PATH=$host_prefix/bin:/usr/bin:/bin
 CONF
   local alias port
   : >"$dir/ssh_config"
-  for alias in nshost:22 notar:2201 notool:2202; do
+  for alias in nshost:22 bare:2201 notool:2202 notmp:2203; do
     port=${alias#*:}
     cat >>"$dir/ssh_config" <<CONF
 Host ${alias%:*}

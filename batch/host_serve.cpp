@@ -1,0 +1,130 @@
+// The host's side of the stream: receives each image into its job directory, mirrors it there
+// with the tool's own code, and sends back the mirror or the log at once, then removes both.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/host_stream.h"
+#include "batch/image_run.h"
+
+namespace batch {
+
+namespace {
+
+constexpr char kReceived[] = "received";
+constexpr char kResults[] = "out";
+// No path the batch sends is longer: the system's own limit on a path is far below it.
+constexpr unsigned long long kPathLimit = 1 << 20;
+
+enum class Read { kWhole, kEnded, kBroken };
+
+// Exactly COUNT bytes of standard input into DATA: kEnded when it ends before the first.
+Read readExact(char* data, size_t count) {
+  size_t have = 0;
+  while (have < count) {
+    ssize_t got = read(STDIN_FILENO, data + have, count - have);
+    if (got < 0 && errno == EINTR && stopSignal == 0) continue;
+    if (got <= 0) return have == 0 && got == 0 ? Read::kEnded : Read::kBroken;
+    have += static_cast<size_t>(got);
+  }
+  return Read::kWhole;
+}
+
+// Moves exactly SIZE bytes from FROM (at its start when it is a file) to TO.
+bool moveExact(int from, bool fromFile, int to, unsigned long long size,
+               std::vector<char>& buffer) {
+  off_t offset = 0;
+  while (size > 0) {
+    size_t count = size < kChunk ? static_cast<size_t>(size) : kChunk;
+    ssize_t moved = moveBytes(from, fromFile ? &offset : nullptr, to, count, buffer.data(),
+                              buffer.size(), true);
+    if (moved < 0 && errno == EINTR && stopSignal == 0) continue;
+    if (moved <= 0) return false;
+    size -= static_cast<unsigned long long>(moved);
+  }
+  return true;
+}
+
+bool receiveImage(unsigned long long size, std::vector<char>& buffer) {
+  int fd = open(kReceived, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = moveExact(STDIN_FILENO, false, fd, size, buffer);
+  return close(fd) == 0 && ok;
+}
+
+bool sendResult(char kind, const std::string& file, std::vector<char>& buffer) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  off_t size = lseek(fd, 0, SEEK_END);
+  bool ok = size >= 0;
+  if (ok) {
+    std::string header = frameHeader(kind, static_cast<unsigned long long>(size));
+    ok = writeAll(STDOUT_FILENO, header.data(), header.size()) &&
+         moveExact(fd, true, STDOUT_FILENO, static_cast<unsigned long long>(size), buffer);
+  }
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+int serveImages(const char* suffix) {
+  widenPipe(STDIN_FILENO);
+  widenPipe(STDOUT_FILENO);
+  Share share;
+  share.outdir = kResults;
+  share.suffix = suffix;
+  share.returned = true;
+  if (!startShare(share, ".")) return 1;
+  std::vector<char> buffer(kChunk);
+  char header[kImageHeader];
+  std::string path;
+  int status = 0;
+  while (stopSignal == 0) {
+    Read read = readExact(header, sizeof header);
+    if (read == Read::kEnded) break;
+    unsigned long long pathLength = 0;
+    unsigned long long size = 0;
+    bool framed = read == Read::kWhole && frameNumber(header + 1, pathLength) &&
+                  frameNumber(header + 1 + kNumberDigits, size) && pathLength > 0 &&
+                  pathLength <= kPathLimit &&
+                  (header[0] == kImageFrame || (header[0] == kUnreadableFrame && size == 0));
+    if (framed) {
+      path.resize(static_cast<size_t>(pathLength));
+      framed = readExact(path.data(), path.size()) == Read::kWhole;
+    }
+    if (!framed) {
+      if (stopSignal == 0) say("the stream of images broke off");
+      status = 1;
+      break;
+    }
+    removeQuietly(kReceived);
+    if (header[0] == kImageFrame && !receiveImage(size, buffer)) {
+      if (stopSignal == 0) say("cannot receive " + path + ": " + strerror(errno));
+      status = 1;
+      break;
+    }
+    Outcome outcome = mirrorImage(share, path, kReceived);
+    if (outcome == Outcome::kStopped) break;
+    bool mirrored = outcome == Outcome::kMirrored;
+    std::string result =
+        share.outdir + "/" + baseName(path) + share.suffix + (mirrored ? ".pgm" : ".log");
+    bool sent = sendResult(mirrored ? kMirrorResult : kLogResult, result, buffer);
+    removeQuietly(result);
+    if (!sent) {
+      status = 1;
+      break;
+    }
+  }
+  removeQuietly(kReceived);
+  rmdir(share.outdir.c_str());
+  removeScratch(share);
+  if (stopSignal != 0) return 128 + stopSignal;
+  return status;
+}
+
+}  // namespace batch
