@@ -30,7 +30,8 @@ printf '1/:\n# the test host\n2/nshost\n' >"$work/both"
 # An alias for a host that is not there: its port is closed.
 printf 'Host gone\n  HostName %s\n  Port 2299\n' "$host_address" >>"$work/ssh/ssh_config"
 # The host's worker leaves a mark, so that the test sees the host did work. Armed, it keeps its
-# results on the host and says when the first is made: the moment the test takes the host away.
+# results on the host, says when the first is made (the moment the test takes the host away),
+# and holds its session open until then.
 ln -s "$host_prefix/bin/vantor16bit" "$host_hooks/vantor16bit"
 cat >"$host_hooks/vantor16bit-batch-worker" <<HOOK
 #!/bin/sh
@@ -42,8 +43,7 @@ if [ -e "$work/hook.armed" ] && [ "\$1" = --serve ]; then
   "\$worker" "\$@" <&3 >"\$held" &
   until [ -s "\$held" ]; do sleep 0.05; done
   touch "$work/hook.reached"
-  wait
-  exit
+  sleep 600
 fi
 exec "\$worker" "\$@"
 HOOK
