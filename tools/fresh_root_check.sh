@@ -41,6 +41,12 @@ cleanup() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount "${mounted[i]}" || umount --lazy "${mounted[i]}" || true
   done
+  # What the tests mounted in the root themselves, deepest first: iproute2 binds /run/netns
+  # there when the batch tests try a network namespace.
+  local point
+  while read -r point; do
+    umount "$point" || umount --lazy "$point" || true
+  done < <(awk -v under="$work/" 'index($2, under) == 1 { print $2 }' /proc/self/mounts | sort -r)
   # Never remove while anything is still mounted below the root: that would reach into the host.
   if grep -q " $work/" /proc/self/mounts; then
     printf 'fresh_root_check.sh: mounts remain below %s; left in place\n' "$work" >&2
