@@ -204,14 +204,15 @@ start_host_sshd() {
   return 1
 }
 
-# stop_host: ends every process of the test host at once, as a machine lost would.
+# stop_host: ends every process of the test host at once, as a machine lost would. A process
+# forked while the list was read escapes a single round, so the rounds go on until none is left.
 stop_host() {
   local pids
-  pids=$(ip netns pids "$host_ns" 2>/dev/null || true)
-  # shellcheck disable=SC2086 # one pid a word
-  [[ -z $pids ]] || kill -KILL $pids 2>/dev/null || true
   for _ in $(seq 1 50); do
-    [[ -n $(ip netns pids "$host_ns" 2>/dev/null) ]] || return 0
+    pids=$(ip netns pids "$host_ns" 2>/dev/null || true)
+    [[ -n $pids ]] || return 0
+    # shellcheck disable=SC2086 # one pid a word
+    kill -KILL $pids 2>/dev/null || true
     sleep 0.1
   done
 }
