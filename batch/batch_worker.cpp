@@ -28,50 +28,64 @@ constexpr int kUsageStatus = 64;
 using batch::Share;
 using batch::stopSignal;
 
-int mirrorShare(char** argv, int count) {
-  Share share;
-  share.outdir = argv[0];
-  share.suffix = argv[1];
-  share.tellFailures = std::strchr(argv[3], 't') != nullptr;
-  std::vector<std::string> images(argv + 4, argv + count);
-  if (std::strchr(argv[3], 'l') != nullptr) {
-    images.clear();
-    if (count != 5 || !batch::readList(argv[4], images)) {
-      batch::say(std::string("cannot read the list of images ") + (count > 4 ? argv[4] : ""));
-      return 1;
-    }
-  }
-  if (!batch::startShare(share, argv[2])) return 1;
+// Where a share's images come from: a list given whole, or the batch's common queue.
+struct Images {
+  std::vector<std::string> list;
+  size_t next = 0;
+  batch::ImageQueue* queue = nullptr;
+};
+
+bool nextImage(Images& images, std::string& path) {
+  if (images.queue != nullptr) return batch::drawImage(*images.queue, path);
+  if (images.next >= images.list.size()) return false;
+  path = images.list[images.next++];
+  return true;
+}
+
+int mirrorImages(Share& share, const std::string& scratchRoot, Images& images) {
+  if (!batch::startShare(share, scratchRoot)) return 1;
   int failed = 0;
-  for (size_t i = 0; i < images.size() && stopSignal == 0; ++i) {
-    if (batch::mirrorImage(share, images[i], images[i]) == batch::Outcome::kFailed) failed = 1;
+  std::string path;
+  while (stopSignal == 0 && nextImage(images, path)) {
+    if (batch::mirrorImage(share, path, path) == batch::Outcome::kFailed) failed = 1;
   }
   batch::removeScratch(share);
   if (stopSignal != 0) return 128 + stopSignal;
   return failed;
 }
 
+int mirrorShare(char** argv, int count) {
+  Share share;
+  share.outdir = argv[0];
+  share.suffix = argv[1];
+  share.tellFailures = std::strchr(argv[3], 't') != nullptr;
+  Images images;
+  if (std::strchr(argv[3], 'l') == nullptr) {
+    images.list.assign(argv + 4, argv + count);
+  } else if (count != 5 || !batch::readList(argv[4], images.list)) {
+    batch::say(std::string("cannot read the list of images ") + (count > 4 ? argv[4] : ""));
+    return 1;
+  }
+  return mirrorImages(share, argv[2], images);
+}
+
 int drawShare(char** argv) {
   Share share;
-  batch::ImageQueue queue;
   std::string scratch = argv[0];
   share.outdir = argv[2];
   share.suffix = argv[3];
   share.tellFailures = std::strchr(argv[4], 't') != nullptr;
-  if (!batch::openQueue(queue, scratch, argv[1], "")) {
+  batch::ImageQueue queue;
+  Images images;
+  images.queue = &queue;
+  int status = 1;
+  if (batch::openQueue(queue, scratch, argv[1], "")) {
+    status = mirrorImages(share, scratch, images);
+  } else {
     batch::say("cannot draw from the queue in " + scratch);
-    return 1;
-  }
-  if (!batch::startShare(share, scratch)) return 1;
-  int failed = 0;
-  std::string path;
-  while (stopSignal == 0 && batch::drawImage(queue, path)) {
-    if (batch::mirrorImage(share, path, path) == batch::Outcome::kFailed) failed = 1;
   }
   batch::closeQueue(queue);
-  batch::removeScratch(share);
-  if (stopSignal != 0) return 128 + stopSignal;
-  return failed;
+  return status;
 }
 
 }  // namespace

@@ -13,30 +13,31 @@ namespace batch {
 
 bool openQueue(ImageQueue& queue, const std::string& scratch, const std::string& name,
                const std::string& stopMark) {
-  queue.scratch = scratch;
   queue.stopMark = stopMark;
-  std::string drawn = scratch + "/job/" + name;
-  queue.drawnFd = open(drawn.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  return queue.drawnFd >= 0 && readList(scratch + "/list", queue.paths);
+  queue.lockFd = open((scratch + "/lock").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  queue.nextFd = open((scratch + "/next").c_str(), O_RDWR | O_CLOEXEC);
+  queue.drawnFd =
+      open((scratch + "/job/" + name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  return queue.lockFd >= 0 && queue.nextFd >= 0 && queue.drawnFd >= 0 &&
+         readList(scratch + "/list", queue.paths);
 }
 
+// The place in SCRATCH/next only grows, so its new text is never shorter than the old; the
+// front end's shares rewrite the same file under the same lock.
 bool drawImage(ImageQueue& queue, std::string& path) {
   if (!queue.stopMark.empty() && access(queue.stopMark.c_str(), F_OK) == 0) return false;
-  std::string lockFile = queue.scratch + "/lock";
-  int lock = open(lockFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
-    if (lock >= 0) close(lock);
-    return false;
-  }
-  std::string nextFile = queue.scratch + "/next";
+  if (flock(queue.lockFd, LOCK_EX) != 0) return false;
   char text[32] = {};
-  int fd = open(nextFile.c_str(), O_RDONLY | O_CLOEXEC);
-  ssize_t got = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
-  if (fd >= 0) close(fd);
+  ssize_t got = pread(queue.nextFd, text, sizeof text - 1, 0);
   size_t next = got > 0 ? std::strtoull(text, nullptr, 10) : queue.paths.size();
-  bool drawn = next < queue.paths.size() && writeFile(nextFile, std::to_string(next + 1) + "\n");
-  if (drawn) path = queue.paths[next];
-  close(lock);
+  bool drawn = next < queue.paths.size();
+  if (drawn) {
+    std::string place = std::to_string(next + 1) + "\n";
+    drawn =
+        pwrite(queue.nextFd, place.data(), place.size(), 0) == static_cast<ssize_t>(place.size());
+    path = queue.paths[next];
+  }
+  flock(queue.lockFd, LOCK_UN);
   if (!drawn) return false;
   std::string entry = path;
   entry.push_back('\0');
@@ -44,8 +45,10 @@ bool drawImage(ImageQueue& queue, std::string& path) {
 }
 
 void closeQueue(ImageQueue& queue) {
-  if (queue.drawnFd >= 0) close(queue.drawnFd);
-  queue.drawnFd = -1;
+  for (int* fd : {&queue.lockFd, &queue.nextFd, &queue.drawnFd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
 }
 
 }  // namespace batch

@@ -11,9 +11,10 @@
 namespace batch {
 
 struct ImageQueue {
-  std::string scratch;
   std::string stopMark;  // no more is drawn once this file exists
   std::vector<std::string> paths;
+  int lockFd = -1;
+  int nextFd = -1;
   int drawnFd = -1;
 };
 

@@ -198,14 +198,7 @@ rm -f "$work/host-worker.log"
 set -m
 "$batch" --hosts "$work/both" --transfer -o "$out" "$in/large/"*.pgm >"$work/stdout" \
   2>"$work/stderr" &
-pid=$!
-until [[ -s $work/host-worker.log ]]; do
-  kill -0 "$pid" 2>/dev/null || die "the batch ended before it could be interrupted"
-  sleep 0.1
-done
-kill -INT "$pid"
-status=0
-wait "$pid" || status=$?
+interrupt_when $! test -s "$work/host-worker.log"
 set +m
 [[ $status == 130 ]] || die "status $status after SIGINT, not 130: $(cat "$work/stderr")"
 grep -q "^[0-9]* mirrored, 0 failed, 0 skipped, " "$work/stdout" || die "$(cat "$work/stdout")"

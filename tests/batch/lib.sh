@@ -90,6 +90,21 @@ expect_no_scratch() {
   [[ -z $left ]] || die "scratch left: $left"
 }
 
+# interrupt_when PID TEST...: once TEST... succeeds while the batch PID runs, sends it SIGINT
+# as a terminal's Ctrl-C would and waits for it; sets status to its exit status.
+# shellcheck disable=SC2034 # status is read by the test
+interrupt_when() {
+  local pid=$1
+  shift
+  until "$@"; do
+    kill -0 "$pid" 2>/dev/null || die "the batch ended before it could be interrupted"
+    sleep 0.05
+  done
+  kill -INT "$pid"
+  status=0
+  wait "$pid" || status=$?
+}
+
 # start_host: a second host that shares no files with the batch: an sshd in a network
 # namespace of its own, reached over a veth pair, and in a mount namespace where
 # $work/private (the test's input and output folders) is an empty folder. It has its own host

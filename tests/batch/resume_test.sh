@@ -17,14 +17,8 @@ done
 # Job control, so that the batch in the background takes SIGINT as a foreground one would.
 set -m
 "$batch" -j 2 -o "$work/out" "${images[@]}" >"$work/first" 2>&1 &
-pid=$!
-while (($(find "$work/out" -maxdepth 1 -name '*.pgm' | wc -l) < 20)); do
-  kill -0 "$pid" 2>/dev/null || die "the batch ended before it could be interrupted"
-  sleep 0.05
-done
-kill -INT "$pid"
-status=0
-wait "$pid" || status=$?
+twenty_mirrored() { (($(find "$work/out" -maxdepth 1 -name '*.pgm' | wc -l) >= 20)); }
+interrupt_when $! twenty_mirrored
 set +m
 [[ $status == 130 ]] || die "status $status after SIGINT, not 130: $(cat "$work/first")"
 expect_no_scratch "$work/out"
