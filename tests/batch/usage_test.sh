@@ -50,6 +50,29 @@ expect_usage_error "would both be mirrored to $out/scene_m.pgm" -o "$out" --suff
 expect_usage_error "give --suffix" -o "$in/a" "$in/a/scene.pgm"
 expect_usage_error "give --suffix" -o "$in" "$in/a/../other.pgm"
 
+# No output may land on another image of the batch, however either is reached: directly,
+# through a link to its folder, or through a link to the image itself; nor may a log.
+coll=$in/coll
+mkdir "$coll"
+make_image "$coll/a.pgm" 4 3 4
+make_image "$coll/a_lr.pgm" 4 3 5
+make_image "$coll/a_lr.log" 4 3 6
+ln -s coll "$in/coll-link"
+ln -s coll/a_lr.pgm "$in/pick.pgm"
+while IFS='|' read -r outdir given replaced; do
+  # shellcheck disable=SC2086 # the images are words without blanks
+  expect_usage_error "the mirror of $coll/a.pgm would replace the image $in/$replaced" \
+    --suffix _lr -o "$in/$outdir" $given
+done <<CASES
+coll|$coll/a.pgm $coll/a_lr.pgm|coll/a_lr.pgm
+coll-link|$coll/a.pgm $in/coll-link/a_lr.pgm|coll-link/a_lr.pgm
+coll/../coll|$coll/a.pgm $in/pick.pgm|pick.pgm
+CASES
+expect_usage_error "the log of $coll/a.pgm would replace the image $coll/a_lr.log" \
+  --suffix _lr -o "$coll" "$coll/a_lr.log" "$coll/a.pgm"
+(cd "$in" && expect_usage_error "the mirror of coll/a.pgm would replace the image coll/a_lr.pgm" \
+  --suffix _lr -o coll coll/a.pgm coll/a_lr.pgm)
+
 # An output directory the user cannot write: root writes anywhere, so run as nobody then.
 chmod 755 "$work" "$work/in" "$work/in/a"
 chmod 555 "$out"
@@ -74,6 +97,16 @@ chmod 755 "$out"
 "$batch" -o "$work/new/deep/out" "$in/other.pgm" >"$work/stdout"
 [[ -f $work/new/deep/out/other.pgm ]] || die "no mirror in a new output directory"
 rm -rf "$work/new"
+
+# With --resume an image whose mirror is done writes nothing, so that mirror may be an image
+# of the same batch: the earlier mirror stays, and only it is mirrored.
+"$batch" --suffix _lr -o "$coll" "$coll/a.pgm" >"$work/stdout"
+kept=$(stat -c %i:%Y "$coll/a_lr.pgm")
+rm -f "$coll/a_lr.log"
+"$batch" --resume --suffix _lr -o "$coll" "$coll"/*.pgm >"$work/stdout"
+[[ $(cat "$work/stdout") == "1 mirrored, 0 failed, 1 skipped" ]] || die "$(cat "$work/stdout")"
+[[ $(stat -c %i:%Y "$coll/a_lr.pgm") == "$kept" ]] || die "the mirror of a.pgm was replaced"
+expect_mirror "$coll/a_lr.pgm" "$coll/a_lr_lr.pgm"
 
 "$batch" --help >"$work/help"
 grep -q '^usage: vantor16bit-batch' "$work/help" || die "--help prints no usage"
