@@ -46,5 +46,8 @@ for outdir in "$work/out" "$work/out/new/deep"; do
   [[ ! -s $work/stdout ]] || die "a summary for a batch that ran nothing: $(cat "$work/stdout")"
   [[ $(find "$work/out" | sort) == "$before" ]] || die "files left on a full disk in $outdir"
 done
+# With nothing left to run, a full disk is no matter.
+"$batch" --resume -o "$work/out" "${small[@]}" >"$work/stdout"
+[[ $(cat "$work/stdout") == "0 mirrored, 0 failed, 20 skipped" ]] || die "$(cat "$work/stdout")"
 echo "full output disk: one failure with its report, the rest mirrored; a full disk at the start"
 echo "named in one line"
