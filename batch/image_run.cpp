@@ -22,6 +22,8 @@
 #include "batch/image_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -150,6 +152,32 @@ void writeCannotStart(int fd, int error) {
   vantor::runMirrorTool(vantor::obtainPixelGrid());
 }
 
+// Waits for the tool's run CHILD, beating while it runs if the share asks for it. A kernel
+// without process descriptors waits without beats.
+int waitForTool(const Share& share, pid_t child) {
+  int watched =
+      share.beatFd >= 0 ? static_cast<int>(syscall(SYS_pidfd_open, child, 0)) : -1;
+  int status = -1;
+  for (;;) {
+    if (watched >= 0) {
+      pollfd watch = {watched, POLLIN, 0};
+      if (poll(&watch, 1, share.beatMs) == 0) {
+        writeAll(share.beatFd, share.beat.data(), share.beat.size());
+        continue;
+      }
+    }
+    pid_t done = waitpid(child, &status, watched >= 0 ? WNOHANG : 0);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) {
+      status = -1;
+      break;
+    }
+    if (stopSignal != 0) kill(child, SIGTERM);
+  }
+  if (watched >= 0) close(watched);
+  return status;
+}
+
 // Runs the tool's own code for the image in a child process, in the scratch directory; returns
 // its wait status, or -1 when no child could be made (the reason is then in the report). Every
 // signal is held from just before the fork until the child has dropped the worker's handlers,
@@ -171,12 +199,7 @@ int runTool(Share& share) {
     return -1;
   }
   if (stopSignal != 0) kill(child, SIGTERM);
-  int status;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-    if (stopSignal != 0) kill(child, SIGTERM);
-  }
-  return status;
+  return waitForTool(share, child);
 }
 
 std::string describeEnd(int status) {

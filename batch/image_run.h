@@ -21,6 +21,11 @@ struct Share {
   bool returned = false;  // on a host that sends the results back: no records of its own
   int reportFd = -1;  // the tool's standard error, kept in memory: the output's disk may be full
   int nullFd = -1;
+  // While the tool runs longer than BEATMS, BEAT is written to BEATFD every BEATMS: a host
+  // that mirrors a large image is not taken for a silent one.
+  int beatFd = -1;
+  int beatMs = 0;
+  std::string beat;
 };
 
 enum class Outcome { kMirrored, kFailed, kStopped };

@@ -1,0 +1,65 @@
+// The slots' records of outcomes and their notes of hosts given up.
+#include "batch/outcome_records.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "batch/image_run.h"
+
+namespace batch {
+
+int openRecords(const std::string& scratch) {
+  return open((scratch + "/records").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
+void writeRecord(int fd, char kind, size_t index, size_t slot) {
+  std::string line(1, kind);
+  line += ' ' + std::to_string(index) + ' ' + std::to_string(slot) + '\n';
+  writeAll(fd, line.data(), line.size());
+}
+
+void parseRecords(const std::string& text, size_t& used, std::vector<OutcomeRecord>& records) {
+  for (size_t end; (end = text.find('\n', used)) != std::string::npos; used = end + 1) {
+    const char* line = text.c_str() + used;
+    char* after = nullptr;
+    OutcomeRecord entry;
+    entry.kind = line[0];
+    entry.index = std::strtoull(line + 1, &after, 10);
+    entry.slot = std::strtoull(after, nullptr, 10);
+    if (entry.kind == kMirroredRecord || entry.kind == kFailedRecord) records.push_back(entry);
+  }
+}
+
+std::string lostMark(const std::string& scratch, size_t host) {
+  return scratch + "/lost/" + std::to_string(host);
+}
+
+void markLost(const std::string& scratch, size_t host, const std::string& reason) {
+  mkdir((scratch + "/lost").c_str(), 0777);
+  std::string mark = lostMark(scratch, host);
+  std::string part = mark + "." + std::to_string(getpid());
+  // Made whole beside the mark, then linked: a reader never sees a mark without its reason.
+  if (writeFile(part, reason + "\n")) link(part.c_str(), mark.c_str());
+  removeQuietly(part);
+}
+
+bool isLost(const std::string& scratch, size_t host) {
+  return access(lostMark(scratch, host).c_str(), F_OK) == 0;
+}
+
+std::string lostReason(const std::string& scratch, size_t host) {
+  std::string text;
+  int fd = open(lostMark(scratch, host).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace batch
