@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,11 +29,7 @@ constexpr int kBarWidth = 20;
 constexpr char kResultsFile[] = "/vantor16bit-batch.results";
 constexpr char kEngineWarning[] = "parallel: Warning:";
 
-double nowSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+double nowSeconds() { return static_cast<double>(monotonicMs()) / 1000; }
 
 void writeText(int fd, const std::string& text) { writeAll(fd, text.data(), text.size()); }
 
@@ -101,17 +96,6 @@ void countRecords(int fd, std::string& text, size_t& used, Progress& progress) {
     ++progress.done;
     if (entry.kind == kFailedRecord) ++progress.failed;
   }
-}
-
-std::string readWhole(const std::string& file) {
-  std::string text;
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[65536];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-  close(fd);
-  return text;
 }
 
 }  // namespace
@@ -192,8 +176,8 @@ bool tellLostHosts(const std::string& scratch, const std::vector<SlotJob>& slots
     if (count == 0) {
       say("host " + slot.login + " was lost (" + reason + ")");
     } else {
-      say("host " + slot.login + " was lost with " + std::to_string(count) +
-          " images in hand (" + reason + "); they went back to the queue");
+      say("host " + slot.login + " was lost with " + std::to_string(count) + " images in hand (" +
+          reason + "); they went back to the queue");
     }
     told = true;
   }
@@ -232,7 +216,7 @@ int sumUp(int argc, char** argv) {
   readSlotPlans(scratch, slots);
   std::vector<OutcomeRecord> records;
   size_t used = 0;
-  parseRecords(readWhole(scratch + "/records"), used, records);
+  parseRecords(readFile(scratch + "/records"), used, records);
   QueueState state;
   std::vector<GivenBack> back;
   readQueue(scratch, state, back);
@@ -265,8 +249,10 @@ int sumUp(int argc, char** argv) {
 
   bool told = !interrupted && tellLostHosts(scratch, slots, back);
   if (!interrupted && !told && sum.notRun > 0) {
-    say(std::to_string(sum.notRun) + " images were not run: every job slot ended before the "
-        "queue did (see " + outdir + "/vantor16bit-batch.joblog)");
+    say(std::to_string(sum.notRun) +
+        " images were not run: every job slot ended before the "
+        "queue did (see " +
+        outdir + "/vantor16bit-batch.joblog)");
   }
   std::string line = std::to_string(sum.mirrored) + " mirrored, " + std::to_string(sum.failed) +
                      " failed, " + std::to_string(sum.skipped) + " skipped";
@@ -275,7 +261,7 @@ int sumUp(int argc, char** argv) {
   writeText(STDOUT_FILENO, line + "\n");
   for (size_t index : failedInOrder) {
     std::string log = outdir + "/" + baseName(paths[index]) + suffix + ".log";
-    writeText(STDERR_FILENO, "--- " + log + "\n" + readWhole(log));
+    writeText(STDERR_FILENO, "--- " + log + "\n" + readFile(log));
   }
   size_t unfinished = sum.notRun + sum.notReturned;
   if (unfinished > 0) {

@@ -39,12 +39,6 @@ constexpr int kWaitCheckMs = 50;
 // A command asked to end that has not ended after this long is killed.
 constexpr int kEndGraceMs = 2'000;
 
-long long nowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
 struct Drive {
   const SlotJob* job = nullptr;
   std::string part;  // where a result grows until it is whole
@@ -86,8 +80,10 @@ void startImage(const std::string& path, SlotMode mode, Outgoing& out) {
   out.header = frameHeader(fd >= 0 ? kImageFrame : kUnreadableFrame, path.size(),
                            static_cast<unsigned long long>(out.size));
   out.header += path;
-  if (fd >= 0 && out.size > 0) out.fd = fd;
-  else if (fd >= 0) close(fd);
+  if (fd >= 0 && out.size > 0)
+    out.fd = fd;
+  else if (fd >= 0)
+    close(fd);
 }
 
 enum class Step { kMore, kMoved, kEnded, kBroken };
@@ -272,15 +268,15 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
   bool drawing = true;
   bool waiting = false;
   bool ended = false;
-  long long heard = nowMs();
+  long long heard = monotonicMs();
   size_t index = 0;
   while (stopSignal == 0) {
     waiting = false;
     if (!out.busy() && toHost >= 0 && drawing && drive.inFlight.size() < kInFlight) {
-      Draw draw = isLost(drive.job->scratch, drive.job->host) ? Draw::kDone
-                                                              : drawImage(drive.queue, index);
+      Draw draw =
+          isLost(drive.job->scratch, drive.job->host) ? Draw::kDone : drawImage(drive.queue, index);
       if (draw == Draw::kImage) {
-        if (drive.inFlight.empty()) heard = nowMs();
+        if (drive.inFlight.empty()) heard = monotonicMs();
         startImage(drive.queue.paths[index], drive.job->mode, out);
         drive.inFlight.push_back(index);
       } else if (draw == Draw::kWait) {
@@ -300,7 +296,7 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
     if (ready < 0 && errno != EINTR) break;
     if (ready > 0 && count == 2 && watch[1].revents != 0) {
       Step step = sendSome(toHost, out, buffer);
-      if (step == Step::kMoved) heard = nowMs();
+      if (step == Step::kMoved) heard = monotonicMs();
       if (step == Step::kEnded) {
         // The host's side is gone, or the image shrank under us: nothing more goes, and what
         // the host returns still counts.
@@ -313,13 +309,13 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
     }
     if (ready > 0 && watch[0].revents != 0) {
       Step step = takeSome(drive, fromHost, in, buffer);
-      if (step == Step::kMoved) heard = nowMs();
+      if (step == Step::kMoved) heard = monotonicMs();
       if (step == Step::kEnded || step == Step::kBroken) {
         ended = step == Step::kEnded && !drawing && drive.inFlight.empty();
         break;
       }
     }
-    if (!drive.inFlight.empty() && nowMs() - heard > kSilentLimitMs) {
+    if (!drive.inFlight.empty() && monotonicMs() - heard > kSilentLimitMs) {
       drive.trouble = "silent for " + std::to_string(kSilentLimitMs / 1000) + " s";
       break;
     }
@@ -336,18 +332,18 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
 // lingers after SIGTERM is killed.
 int waitCommand(pid_t child, bool end) {
   if (end) kill(child, SIGTERM);
-  long long deadline = nowMs() + kEndGraceMs;
+  long long deadline = monotonicMs() + kEndGraceMs;
   bool killed = false;
   int status = 0;
   for (;;) {
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
     if (done < 0 && errno != EINTR) return -1;
-    if ((stopSignal != 0 || nowMs() > deadline) && !end) {
+    if ((stopSignal != 0 || monotonicMs() > deadline) && !end) {
       end = true;
       kill(child, SIGTERM);
-      deadline = nowMs() + kEndGraceMs;
-    } else if (end && !killed && nowMs() > deadline) {
+      deadline = monotonicMs() + kEndGraceMs;
+    } else if (end && !killed && monotonicMs() > deadline) {
       killed = true;
       kill(child, SIGKILL);
     }
@@ -355,17 +351,6 @@ int waitCommand(pid_t child, bool end) {
     nanosleep(&pause, nullptr);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string readText(const std::string& file) {
-  std::string text;
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-  close(fd);
-  return text;
 }
 
 // The last line of the host's complaints that says why, never empty.
@@ -382,7 +367,8 @@ std::string lossReason(const Drive& drive, const std::string& complaints, int st
   if (!last.empty()) return last;
   if (status == 0) return "its side of the stream ended early";
   if (status == kSshLost) return "its connection ended";
-  if (status > 128) return std::string("its ssh command ended by signal ") + strsignal(status - 128);
+  if (status > 128)
+    return std::string("its ssh command ended by signal ") + strsignal(status - 128);
   return "its stream ended with status " + std::to_string(status);
 }
 
@@ -411,7 +397,7 @@ int driveHost(const SlotJob& job) {
   bool ended = exchange(drive, toHost, fromHost);
   close(fromHost);
   int status = waitCommand(ssh, !drive.trouble.empty() || stopSignal != 0);
-  std::string complaints = readText(errFile);
+  std::string complaints = readFile(errFile);
   removeQuietly(errFile);
   int result = drive.failures ? kFailedStatus : 0;
   if (stopSignal != 0) {

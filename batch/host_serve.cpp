@@ -94,12 +94,12 @@ int serveFrames(Share& share, bool paths) {
     if (read == Read::kEnded) break;
     unsigned long long pathLength = 0;
     unsigned long long size = 0;
-    bool framed = read == Read::kWhole && frameNumber(header + 1, pathLength) &&
-                  frameNumber(header + 1 + kNumberDigits, size) && pathLength > 0 &&
-                  pathLength <= kPathLimit &&
-                  (paths ? header[0] == kPathFrame && size == 0
-                         : header[0] == kImageFrame ||
-                               (header[0] == kUnreadableFrame && size == 0));
+    bool framed =
+        read == Read::kWhole && frameNumber(header + 1, pathLength) &&
+        frameNumber(header + 1 + kNumberDigits, size) && pathLength > 0 &&
+        pathLength <= kPathLimit &&
+        (paths ? header[0] == kPathFrame && size == 0
+               : header[0] == kImageFrame || (header[0] == kUnreadableFrame && size == 0));
     if (framed) {
       path.resize(static_cast<size_t>(pathLength));
       framed = readExact(path.data(), path.size()) == Read::kWhole;

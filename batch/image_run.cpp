@@ -23,10 +23,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +108,23 @@ bool writeFile(const std::string& path, const std::string& text) {
   return close(fd) == 0 && ok;
 }
 
+std::string readFile(const std::string& path) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return text;
+}
+
+long long monotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 namespace {
 
 std::string readReport(int fd) {
@@ -155,8 +173,7 @@ void writeCannotStart(int fd, int error) {
 // Waits for the tool's run CHILD, beating while it runs if the share asks for it. A kernel
 // without process descriptors waits without beats.
 int waitForTool(const Share& share, pid_t child) {
-  int watched =
-      share.beatFd >= 0 ? static_cast<int>(syscall(SYS_pidfd_open, child, 0)) : -1;
+  int watched = share.beatFd >= 0 ? static_cast<int>(syscall(SYS_pidfd_open, child, 0)) : -1;
   int status = -1;
   for (;;) {
     if (watched >= 0) {

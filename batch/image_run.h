@@ -35,6 +35,10 @@ void say(const std::string& line);
 void record(char kind, const std::string& text);
 void removeQuietly(const std::string& path);
 bool writeFile(const std::string& path, const std::string& text);
+// The whole of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+// Milliseconds on a clock that only moves forward.
+long long monotonicMs();
 std::string absolutePath(const std::string& path);
 
 // The base name of an image: its file name without a final ".pgm".

@@ -51,13 +51,7 @@ bool isLost(const std::string& scratch, size_t host) {
 }
 
 std::string lostReason(const std::string& scratch, size_t host) {
-  std::string text;
-  int fd = open(lostMark(scratch, host).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-  close(fd);
+  std::string text = readFile(lostMark(scratch, host));
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }

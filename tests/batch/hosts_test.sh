@@ -123,7 +123,9 @@ bad_host() {
 bad_host notmp "host notmp cannot make a folder in its TMPDIR, which --transfer needs" --transfer
 bad_host notool "host notool has no vantor16bit on its PATH" --transfer
 bad_host nshost "host nshost cannot read ${images[0]}: give --transfer"
-bad_host gone "cannot reach host gone"
+bad_host gone "cannot reach host gone: "
+grep -q '^vantor16bit-batch: cannot reach host gone: .*[^[:space:]]' "$work/stderr" ||
+  die "no reason why the host cannot be reached: $(cat "$work/stderr")"
 
 # A missing image first in its job fails alone, named before any job as on one machine.
 missing=("$in/missing.pgm" "${images[@]:0:5}")
@@ -150,20 +152,26 @@ lost_line() {
   given=${BASH_REMATCH[1]}
 }
 
+# lose_host HOSTS: the batch of all images into $out over HOSTS with --transfer, the host
+# taken away at the worst moment (its work done, its results not yet sent); sets status.
+lose_host() {
+  mkdir -p "$out"
+  touch "$work/hook.armed"
+  "$batch" -j 2 --hosts "$1" --transfer -o "$out" "${images[@]}" >"$work/stdout" \
+    2>"$work/stderr" &
+  local pid=$!
+  for _ in $(seq 1 300); do [[ -e $work/hook.reached ]] && break; sleep 0.1; done
+  [[ -e $work/hook.reached ]] || die "no job reached the host"
+  stop_host
+  status=0
+  wait "$pid" || status=$?
+  rm -f "$work/hook.armed" "$work/hook.reached"
+}
+
 # A host lost beside this machine, at the worst moment (its work done, its results not yet
 # sent): what it held goes back, and this machine mirrors every image in the same batch.
 out=$work/private/lost-beside
-mkdir -p "$out"
-touch "$work/hook.armed"
-"$batch" -j 2 --hosts "$work/both" --transfer -o "$out" "${images[@]}" >"$work/stdout" \
-  2>"$work/stderr" &
-pid=$!
-for _ in $(seq 1 300); do [[ -e $work/hook.reached ]] && break; sleep 0.1; done
-[[ -e $work/hook.reached ]] || die "no job reached the host"
-stop_host
-status=0
-wait "$pid" || status=$?
-rm -f "$work/hook.armed" "$work/hook.reached"
+lose_host "$work/both"
 [[ $status == 2 && $(cat "$work/stdout") == "60 mirrored, 1 failed, 0 skipped" ]] ||
   die "a host lost beside this machine: status $status, $(cat "$work/stdout" "$work/stderr")"
 lost_line '[^)]+'
@@ -176,17 +184,7 @@ start_host_sshd || die "the test host did not start again"
 # The host lost at the worst moment with no other host: nothing it held counts, one line says
 # so, and the rest is left to --resume.
 out=$work/private/lost
-mkdir -p "$out"
-touch "$work/hook.armed"
-"$batch" -j 2 --hosts "$work/host-only" --transfer -o "$out" "${images[@]}" >"$work/stdout" \
-  2>"$work/stderr" &
-pid=$!
-for _ in $(seq 1 300); do [[ -e $work/hook.reached ]] && break; sleep 0.1; done
-[[ -e $work/hook.reached ]] || die "no job reached the host"
-stop_host
-status=0
-wait "$pid" || status=$?
-rm -f "$work/hook.armed" "$work/hook.reached"
+lose_host "$work/host-only"
 [[ $status == 2 ]] || die "status $status with a host lost, not 2: $(cat "$work/stderr")"
 read -r counted _ _ _ _ _ rest < <(head -n 1 "$work/stdout")
 present=$(find "$out" -name '*.pgm' | wc -l)
