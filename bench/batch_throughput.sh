@@ -1,33 +1,57 @@
 #!/usr/bin/env bash
-# Throughput of vantor16bit-batch in images per second on three sets of images (16 × 16,
-# 256 × 256 and 550 × 550), against the ideal and a floor measured in the same script run.
-# The ideal is every core running vantor16bit back to back: the cores divided by the time of
-# one run on the set's image, from a loop of runs in one directory. The floor is `cp -r` of the
-# same files, what moving the bytes alone costs. With PEERS=1 the ways users mirror many images
-# without the batch come too: README's former xargs loop, a one-image-per-job GNU parallel
-# wrapper around vantor16bit, and GNU parallel running `pamflip -lr -plain` per image (slow on
-# many images, so left out by default).
+# Throughput of vantor16bit-batch, in two parts.
 #
-# The methods take turns within each round, so a busy spell of the machine falls on all of them
-# alike; the table gives medians over the rounds and each method's ratio to the ideal, and the
-# load average is printed before and after. A row beside the ideal runs its loop on every core
-# at once, which shows how far the cores slow each other down. A method is a function `method_NAME SETDIR OUT`
-# that mirrors (or copies) every image of SETDIR into OUT, with a line in `describe`.
+# The sets: images per second on three sets of images (16 × 16, 256 × 256 and 550 × 550),
+# against the ideal and a floor measured in the same script run. The ideal is every core
+# running vantor16bit back to back: the cores divided by the time of one run on the set's
+# image, from a loop of runs in one directory. The floor is `cp -r` of the same files, what
+# moving the bytes alone costs. With PEERS=1 the ways users mirror many images without the
+# batch come too: README's former xargs loop, a one-image-per-job GNU parallel wrapper around
+# vantor16bit, and GNU parallel running `pamflip -lr -plain` per image (slow on many images, so
+# left out by default). The methods take turns within each round, so a busy spell of the
+# machine falls on all of them alike; the table gives medians over the rounds and each
+# method's ratio to the ideal. A row beside the ideal runs its loop on every core at once,
+# which shows how far the cores slow each other down. A method is a function `method_NAME
+# SETDIR OUT` that mirrors (or copies) every image of SETDIR into OUT, with a line in
+# `describe`.
+#
+# The cluster: this machine and a second host, each on a core of its own. The host is the
+# batch tests' test host (tests/batch/lib.sh: an sshd in network and mount namespaces of its
+# own). How it pins: two cgroup v1 cpusets, one holding the host's sshd, and so everything it
+# starts, to CPU 1, the other holding each batch run here (and the ssh it starts) to CPU 0;
+# two cpuacct groups beside them count each side's processor time (cpuacct.usage before and
+# after each run). Rows, on 600 images of 256 × 256 and 300 of 550 × 550, best of the rounds:
+# this machine on one core; on both cores (-j 2, unpinned); --transfer with the host alone and
+# with this machine and the host; shared files (images and OUTDIR in a folder the host sees)
+# with the host alone and with both; and the bare channel: the bytes of the set through one
+# ssh channel to the host and back, with ssh's default cipher and with aes128-gcm@openssh.com.
+# Processor time per image is given for each side, and for the host-alone rows and the bare
+# channel d and h: this machine's and the host's processor time per image in units of one
+# mirror here (the one-core row). Needs root, cgroup v1's cpuset and cpuacct under
+# /sys/fs/cgroup and two cores; where they are missing the cluster rows are left out with a
+# line that says why.
+#
+# Against any build (run from this tree; the programs come from DIR, the image generator is
+# built here):
+#   PROGRAMS=/path/to/build/release PARTS=cluster RUNS=3 bash bench/batch_throughput.sh
 set -euo pipefail
 
 usage() {
-  cat <<'EOF'
+  cat <<'EOT'
 usage: bench/batch_throughput.sh [--help]
 
-Environment: SMALL_COUNT (images of 16 x 16, default 1000), MEDIUM_COUNT (256 x 256, default
-1000), LARGE_COUNT (550 x 550, default 300), RUNS (rounds, default 3), ONE_RUNS (runs of the
-tool in the loop that times one run, per set and round, default 100), PEERS (1 adds the xargs
-loop, the one-image-per-job wrapper and pamflip), BUILD_DIR (default build/bench), HOST_COUNT
-(images of 256 x 256 for the second-host rows, default 300; 0 leaves them out).
+Environment: PARTS (what to run: "sets", "cluster" or both, the default), PROGRAMS (a build
+directory holding vantor16bit, vantor16bit-batch and vantor16bit-batch-worker to measure; by
+default those of BUILD_DIR, built from this tree), BUILD_DIR (default build/bench), RUNS
+(rounds, default 3), SMALL_COUNT (images of 16 x 16, default 1000), MEDIUM_COUNT (256 x 256,
+default 1000), LARGE_COUNT (550 x 550, default 300), ONE_RUNS (runs of the tool in the loop that
+times one run, per set and round, default 100), PEERS (1 adds the xargs loop, the
+one-image-per-job wrapper and pamflip), CLUSTER_MEDIUM (images of 256 x 256 in the cluster
+rows, default 600), CLUSTER_LARGE (550 x 550, default 300), HOST_SLOTS (job slots on the test
+host, default 2).
 
-The second-host rows need root: the host is the batch tests' sshd in network and mount
-namespaces of its own, which shares this machine's cores but none of its files.
-EOF
+The cluster rows need root, cgroup v1 cpuset and cpuacct, and two cores.
+EOT
 }
 
 die() {
@@ -43,7 +67,7 @@ esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-3}
-host_count=${HOST_COUNT:-300}
+parts=${PARTS:-sets cluster}
 one_runs=${ONE_RUNS:-100}
 peers=${PEERS:-0}
 build_dir=${BUILD_DIR:-build/bench}
@@ -62,9 +86,19 @@ sets=(
 build=$(cd "$root/$build_dir" && pwd)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF -DVANTOR_BENCH=ON \
   >/dev/null
-cmake --build "$build" -j 2 --target vantor16bit vantor16bit-batch-worker make_test_image \
-  >/dev/null
-export PATH="$build:$PATH"
+if [[ -n ${PROGRAMS-} ]]; then
+  cmake --build "$build" -j 2 --target make_test_image >/dev/null
+  programs=$(cd "$PROGRAMS" && pwd)
+else
+  cmake --build "$build" -j 2 --target vantor16bit vantor16bit-batch-worker make_test_image \
+    >/dev/null
+  programs=$build
+fi
+for program in vantor16bit vantor16bit-batch vantor16bit-batch-worker; do
+  [[ -x $programs/$program ]] || die "no $program in $programs"
+done
+export PATH="$programs:$PATH"
+echo "programs: $programs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -130,6 +164,7 @@ methods=(batch_j2 batch_j1 cp)
 now_ns() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 load() { cut -d' ' -f1 /proc/loadavg; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # one_run_ms SET: the mean time of one vantor16bit run on the set's image, in milliseconds,
 # over ONE_RUNS runs back to back in one directory (each a process started by this shell, as a
@@ -166,6 +201,8 @@ all_cores_per_second() {
   awk -v n=$((cores * one_runs)) -v ns=$((end - start)) 'BEGIN { printf "%.1f", n / (ns / 1e9) }'
 }
 
+# run_sets: the sets' rounds and their table.
+run_sets() {
 declare -A per_second=() one_ms=()
 for entry in "${sets[@]}"; do
   read -r name columns rows n <<<"$entry"
@@ -205,7 +242,6 @@ done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 med() { tr ' ' '\n' <<<"$1" | grep . | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '\nimages per second, median of %d rounds (%d cores)\n\n' "$runs" "$cores"
 header="| method"
 rule="|---"
@@ -231,62 +267,198 @@ for entry in "${sets[@]}"; do
   printf ' %s×%s %s' "$columns" "$rows" "$(med "${one_ms[$name]}")"
 done
 echo
+}
 
-# host_rows: this machine alone, the test host alone with --transfer, and both, each at -j 2
-# on $host_count images of 256 x 256, taking turns within each round. Runs in a subshell of
-# its own, which the test library's clean-up (the host's namespaces) ends with.
-host_rows() (
-  set -- "$build"
+# --- The cluster --------------------------------------------------------------------------
+cgroups=/sys/fs/cgroup
+group=vantor16bit-bench.$$
+
+# make_groups: the cpusets and cpuacct groups of this machine's side ("here") and the host's;
+# fails, saying why, where they cannot be made.
+make_groups() {
+  local side mems
+  if [[ $(id -u) != 0 ]]; then echo "not root"; return 1; fi
+  if ((cores < 2)); then echo "fewer than two cores"; return 1; fi
+  if [[ ! -w $cgroups/cpuset/cgroup.procs || ! -r $cgroups/cpuacct/cpuacct.usage ]]; then
+    echo "no cgroup v1 cpuset and cpuacct under $cgroups"
+    return 1
+  fi
+  mems=$(cat "$cgroups/cpuset/cpuset.mems")
+  for side in here host; do
+    mkdir "$cgroups/cpuset/$group-$side" "$cgroups/cpuacct/$group-$side" ||
+      { echo "cannot make a cgroup"; return 1; }
+    echo "$mems" >"$cgroups/cpuset/$group-$side/cpuset.mems"
+  done
+  echo 0 >"$cgroups/cpuset/$group-here/cpuset.cpus"
+  echo 1 >"$cgroups/cpuset/$group-host/cpuset.cpus"
+}
+
+# remove_groups: moves what is left in the groups back to the root groups, then removes them.
+remove_groups() {
+  local dir pid
+  for dir in "$cgroups"/{cpuset,cpuacct}/"$group"-*; do
+    [[ -d $dir ]] || continue
+    while read -r pid; do echo "$pid" >"${dir%/*}/cgroup.procs" 2>/dev/null || true; done \
+      <"$dir/cgroup.procs"
+    rmdir "$dir" 2>/dev/null || echo "batch_throughput: cannot remove $dir" >&2
+  done
+}
+
+# join SIDE PID PIN: puts PID in SIDE's cpuacct group and, when PIN is 1, in its cpuset.
+join() {
+  echo "$2" >"$cgroups/cpuacct/$group-$1/cgroup.procs"
+  if (($3)); then echo "$2" >"$cgroups/cpuset/$group-$1/cgroup.procs"; fi
+}
+
+usage_ns() { cat "$cgroups/cpuacct/$group-$1/cpuacct.usage"; }
+
+# cluster_rows: the test host started and pinned, then every row on both sets, the rows taking
+# turns within each round. In a subshell of its own, whose exit (the test library's clean-up,
+# then the groups') ends the host and removes the groups.
+cluster_rows() (
+  local why
+  if ! why=$(make_groups); then
+    remove_groups
+    echo "(cluster rows left out: cgroups cannot be made here: $why)"
+    return 0
+  fi
+  local generator=$build/bench/make_test_image
+  set -- "$programs"
   # shellcheck disable=SC1091 # the batch tests' library, read at run time
   source "$root/tests/batch/lib.sh"
+  trap 'cleanup; remove_groups' EXIT
   start_host
-  local set=$work/private/set method i n=$host_count
-  mkdir -p "$set"
-  "$build/bench/make_test_image" 256 256 16 >"$work/private/one.pgm"
-  # Copies, not links: an archiver sends the data of linked files once.
-  for ((i = 1; i <= n; i++)); do cp "$work/private/one.pgm" "$set/img$i.pgm"; done
-  printf 'nshost\n' >"$work/host"
-  printf ':\nnshost\n' >"$work/both"
-  declare -A rates=()
-  echo "load average before the host rows: $(cut -d' ' -f1-3 /proc/loadavg)"
-  for ((round = 1; round <= runs; round++)); do
-    for method in here host both; do
-      out=$work/private/out-$method
-      rm -rf "$out"
-      mkdir -p "$out"
-      start=$(now_ns)
-      case $method in
-        here) vantor16bit-batch -j 2 -o "$out" "$set"/*.pgm >/dev/null ;;
-        host) vantor16bit-batch -j 2 --hosts "$work/host" --transfer -o "$out" "$set"/*.pgm >/dev/null ;;
-        both) vantor16bit-batch -j 2 --hosts "$work/both" --transfer -o "$out" "$set"/*.pgm >/dev/null ;;
-      esac
-      end=$(now_ns)
-      rates[$method]+="$(awk -v n="$n" -v ns=$((end - start)) 'BEGIN { printf "%.1f", n / (ns / 1e9) }') "
-      echo "  256x256 $method: $(tr ' ' '\n' <<<"${rates[$method]}" | grep . | tail -n 1) images/s (load $(cut -d' ' -f1 /proc/loadavg))" >&2
-      [[ $(find "$out" -maxdepth 1 -name '*.pgm' | wc -l) == "$n" ]] || die "$method: mirrors missing"
-      cmp -s "$out/img1.pgm" "$work/private/out-here/img1.pgm" 2>/dev/null || [[ $method == here ]] ||
-        die "$method: the mirror differs from this machine's"
+  local pid
+  for pid in $(ip netns pids "$host_ns"); do join host "$pid" 1; done
+  local ssh_words
+  read -ra ssh_words <<<"$PARALLEL_SSH"
+  printf '%s/nshost\n' "${HOST_SLOTS:-2}" >"$work/host"
+  printf '1/:\n%s/nshost\n' "${HOST_SLOTS:-2}" >"$work/both"
+  # The --transfer rows read the images from a folder the host cannot see, the shared-file rows
+  # from one it sees as this machine does.
+  local entry name columns rows n i
+  local cluster_sets=("medium 256 256 ${CLUSTER_MEDIUM:-600}" "large 550 550 ${CLUSTER_LARGE:-300}")
+  for entry in "${cluster_sets[@]}"; do
+    read -r name columns rows n <<<"$entry"
+    echo "generating $n images of $columns x $rows for the cluster rows ..." >&2
+    mkdir -p "$work/private/$name" "$work/shared/$name"
+    "$generator" "$columns" "$rows" 16 >"$work/private/$name.pgm"
+    cp "$work/private/$name.pgm" "$work/shared/$name.pgm"
+    for ((i = 1; i <= n; i++)); do
+      ln "$work/private/$name.pgm" "$work/private/$name/img$i.pgm"
+      ln "$work/shared/$name.pgm" "$work/shared/$name/img$i.pgm"
     done
   done
-  echo "load average after the host rows: $(cut -d' ' -f1-3 /proc/loadavg)"
-  local here_rate
-  here_rate=$(tr ' ' '\n' <<<"${rates[here]}" | grep . | median)
-  printf '\n%d images of 256 x 256 at -j 2, images per second, median of %d rounds\n\n' "$n" "$runs"
-  printf '| where | images/s | ÷ this machine alone |\n|---|---|---|\n'
-  for method in here host both; do
-    rate=$(tr ' ' '\n' <<<"${rates[$method]}" | grep . | median)
-    case $method in
-      here) label="this machine" ;;
-      host) label="the test host alone, --transfer" ;;
-      both) label="this machine and the test host, --transfer" ;;
-    esac
-    printf '| %s | %s | %s |\n' "$label" "$rate" "$(awk -v a="$rate" -v b="$here_rate" 'BEGIN { printf "%.2f", a / b }')"
+
+  local methods=(one both_cores transfer_host transfer_both shared_host shared_both
+    channel_default channel_aes)
+  declare -A rate=() here_ms=() host_ms=()
+  local round method set out start end here_before host_before seconds
+  echo "load average before the cluster rows: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for ((round = 1; round <= runs; round++)); do
+    echo "cluster round $round of $runs ..." >&2
+    for entry in "${cluster_sets[@]}"; do
+      read -r name _ _ n <<<"$entry"
+      for method in "${methods[@]}"; do
+        case $method in
+          shared_*) set=$work/shared/$name out=$work/shared/out ;;
+          *) set=$work/private/$name out=$work/private/out ;;
+        esac
+        rm -rf "$out"
+        mkdir -p "$out"
+        sync
+        here_before=$(usage_ns here)
+        host_before=$(usage_ns host)
+        start=$(now_ns)
+        (
+          pin=1
+          [[ $method != both_cores ]] || pin=0
+          join here "$BASHPID" "$pin"
+          case $method in
+            one) vantor16bit-batch -j 1 -o "$out" "$set"/*.pgm ;;
+            both_cores) vantor16bit-batch -j 2 -o "$out" "$set"/*.pgm ;;
+            transfer_host) vantor16bit-batch --hosts "$work/host" --transfer -o "$out" "$set"/*.pgm ;;
+            transfer_both) vantor16bit-batch --hosts "$work/both" --transfer -o "$out" "$set"/*.pgm ;;
+            shared_host) vantor16bit-batch --hosts "$work/host" -o "$out" "$set"/*.pgm ;;
+            shared_both) vantor16bit-batch --hosts "$work/both" -o "$out" "$set"/*.pgm ;;
+            channel_default) cat "$set"/*.pgm | "${ssh_words[@]}" nshost cat >/dev/null ;;
+            channel_aes)
+              cat "$set"/*.pgm | "${ssh_words[@]}" -c aes128-gcm@openssh.com nshost cat >/dev/null
+              ;;
+          esac
+        ) >/dev/null
+        end=$(now_ns)
+        seconds=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }')
+        rate[$method-$name]+="$(awk -v n="$n" -v s="$seconds" 'BEGIN { printf "%.1f", n / s }') "
+        here_ms[$method-$name]+="$(awk -v n="$n" -v ns=$(($(usage_ns here) - here_before)) 'BEGIN { printf "%.3f", ns / n / 1e6 }') "
+        host_ms[$method-$name]+="$(awk -v n="$n" -v ns=$(($(usage_ns host) - host_before)) 'BEGIN { printf "%.3f", ns / n / 1e6 }') "
+        echo "  $name $method: $seconds s (load $(load))" >&2
+        if [[ $method != channel_* ]]; then
+          [[ $(find "$out" -maxdepth 1 -name '*.pgm' | wc -l) == "$n" ]] ||
+            die "$method: mirrors missing"
+          if [[ $method == one ]]; then
+            cp "$out/img1.pgm" "$work/mirror-$name.pgm"
+          else
+            cmp -s "$out/img$n.pgm" "$work/mirror-$name.pgm" ||
+              die "$method: the mirror differs from this machine's"
+          fi
+        fi
+        rm -rf "$out"
+      done
+    done
   done
+  echo "load average after the cluster rows: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+  local mirror row d h
+  best() { tr ' ' '\n' <<<"$1" | grep . | sort -g | tail -n 1; }
+  least() { tr ' ' '\n' <<<"$1" | grep . | sort -g | head -n 1; }
+  for entry in "${cluster_sets[@]}"; do
+    read -r name columns rows n <<<"$entry"
+    mirror=$(least "${here_ms[one-$name]}")
+    printf '\n%d images of %d × %d: images/s best of %d rounds, processor time the least\n\n' \
+      "$n" "$columns" "$rows" "$runs"
+    echo "| | images/s | ÷ this machine on one core | ms per image here / on the host | d | h |"
+    echo "|---|---|---|---|---|---|"
+    for method in "${methods[@]}"; do
+      d=–
+      h=–
+      case $method in
+        transfer_host | shared_host | channel_*)
+          d=$(ratio "$(least "${here_ms[$method-$name]}")" "$mirror")
+          h=$(ratio "$(least "${host_ms[$method-$name]}")" "$mirror")
+          ;;
+      esac
+      row="| $(describe_cluster "$method") | $(best "${rate[$method-$name]}")"
+      row+=" | $(ratio "$(best "${rate[$method-$name]}")" "$(best "${rate[one-$name]}")")"
+      row+=" | $(least "${here_ms[$method-$name]}") / $(least "${host_ms[$method-$name]}")"
+      echo "$row | $d | $h |"
+    done
+  done
+  printf '\nOne mirror here (the one-core row): '
+  for entry in "${cluster_sets[@]}"; do
+    read -r name columns rows _ <<<"$entry"
+    printf '%s×%s %s ms  ' "$columns" "$rows" "$(least "${here_ms[one-$name]}")"
+  done
+  echo
 )
 
-if ((host_count > 0)); then
+describe_cluster() {
+  case $1 in
+    one) echo "this machine, one core (\`-j 1\`, CPU 0)" ;;
+    both_cores) echo "this machine, both cores (\`-j 2\`, unpinned)" ;;
+    transfer_host) echo "\`--transfer\`, the host alone (${HOST_SLOTS:-2} slots, CPU 1)" ;;
+    transfer_both) echo "\`--transfer\`, this machine and the host" ;;
+    shared_host) echo "shared files, the host alone" ;;
+    shared_both) echo "shared files, this machine and the host" ;;
+    channel_default) echo "bare channel there and back, ssh's default cipher" ;;
+    channel_aes) echo "bare channel there and back, aes128-gcm@openssh.com" ;;
+  esac
+}
+
+if [[ " $parts " == *" sets "* ]]; then run_sets; fi
+if [[ " $parts " == *" cluster "* ]]; then
   status=0
-  host_rows || status=$?
-  ((status != 77)) || echo "(second-host rows left out: the test host could not be made here)"
+  cluster_rows || status=$?
+  ((status != 77)) || echo "(cluster rows left out: the test host could not be made here)"
   ((status == 0 || status == 77)) || exit "$status"
 fi

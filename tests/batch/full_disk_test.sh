@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An output directory that fills up (a small tmpfs, so root only): the image whose mirror does
 # not fit fails with the tool's report in its log, its earlier mirror stays as it was, the
-# other images are mirrored, and no scratch is left.
+# other images are mirrored, and no scratch is left. One full before the batch starts ends it
+# with one line and status 73, leaving nothing behind.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -32,4 +33,18 @@ log=$work/out/large.log
 [[ $(head -n 1 "$log") == "$work/in/large.pgm: vantor16bit exit status 2" ]] || die "$(cat "$log")"
 grep -q "^Runtime error: No space left on device$" "$log" || die "no full-disk report: $(cat "$log")"
 expect_no_scratch "$work/out"
-echo "full output disk: one failure with its report, the rest mirrored"
+
+# A disk already full: one line names OUTDIR, nothing runs, and a new OUTDIR below is not left.
+dd if=/dev/zero of="$work/out/fill" bs=4096 2>/dev/null || true
+before=$(find "$work/out" | sort)
+for outdir in "$work/out" "$work/out/new/deep"; do
+  status=0
+  "$batch" -o "$outdir" "${small[@]}" >"$work/stdout" 2>"$work/stderr" || status=$?
+  [[ $status == 73 ]] || die "status $status on a full disk, not 73: $(cat "$work/stderr")"
+  [[ $(cat "$work/stderr") == "vantor16bit-batch: cannot write into the output directory $outdir (No space left on device): nothing was run" ]] ||
+    die "on a full disk: $(cat "$work/stderr")"
+  [[ ! -s $work/stdout ]] || die "a summary for a batch that ran nothing: $(cat "$work/stdout")"
+  [[ $(find "$work/out" | sort) == "$before" ]] || die "files left on a full disk in $outdir"
+done
+echo "full output disk: one failure with its report, the rest mirrored; a full disk at the start"
+echo "named in one line"

@@ -46,4 +46,10 @@ done
 for program in bin/vantor16bit bin/vantor16bit-batch libexec/vantor16bit/vantor16bit-batch-worker; do
   [[ ! -e "$root/$program" || -x "$root/$program" ]] || { echo "not executable: $program"; missing=1; }
 done
+# The front end carries the version the build wrote into it.
+if [[ -x "$root/bin/vantor16bit-batch" ]]; then
+  version="$("$root/bin/vantor16bit-batch" --version)"
+  [[ "$version" =~ ^vantor16bit-batch\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+    { echo "the installed vantor16bit-batch --version prints: $version"; missing=1; }
+fi
 exit "$missing"
