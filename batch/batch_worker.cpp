@@ -7,7 +7,8 @@
 //     failed image to standard error, "l" when the one IMAGE is a file of NUL-ended image paths
 //     ("-" for standard input), "-" for neither.
 //   vantor16bit-batch-worker --queue SCRATCH
-//     makes the batch's queue of the images in SCRATCH/list (see image_queue.h);
+//     makes the batch's queue of the images in SCRATCH/list and its records (see
+//     image_queue.h, outcome_records.h);
 //   vantor16bit-batch-worker --slot SCRATCH N OUTDIR SUFFIX FLAGS
 //     one job slot of a batch, here or driving a host's stream (see job_slot.h);
 //   vantor16bit-batch-worker --serve SUFFIX
@@ -16,6 +17,7 @@
 //   vantor16bit-batch-worker --tally SCRATCH TOTAL COLUMNS
 //   vantor16bit-batch-worker --sum SCRATCH OUTDIR SUFFIX INTERRUPTED
 //     the batch's progress line and its sum (see batch_tally.h).
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "batch/image_queue.h"
 #include "batch/image_run.h"
 #include "batch/job_slot.h"
+#include "batch/outcome_records.h"
 
 namespace {
 
@@ -62,6 +65,17 @@ int mirrorShare(char** argv, int count) {
   return mirrorImages(share, argv[2], images);
 }
 
+// The queue and the records of a batch whose list is in SCRATCH.
+int makeBatchFiles(const std::string& scratch) {
+  std::vector<std::string> images;
+  if (batch::readList(scratch + "/list", images) && batch::makeQueue(scratch, images.size()) &&
+      batch::makeRecords(scratch, images.size())) {
+    return 0;
+  }
+  batch::say("cannot make the queue of images in " + scratch + ": " + strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +84,7 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--serve-paths") == 0) {
     return batch::servePaths(argv[2], argv[3], argv[4]);
   }
-  if (argc == 3 && std::strcmp(argv[1], "--queue") == 0) return batch::makeQueue(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::strcmp(argv[1], "--queue") == 0) return makeBatchFiles(argv[2]);
   if (argc > 1 && std::strcmp(argv[1], "--slot") == 0) return batch::runSlot(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--tally") == 0) return batch::tallyProgress(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--sum") == 0) return batch::sumUp(argc, argv);

@@ -10,6 +10,7 @@
 
 #include "batch/host_stream.h"
 #include "batch/image_run.h"
+#include "batch/outcome_records.h"
 
 namespace batch {
 
@@ -77,9 +78,18 @@ bool changeState(ImageQueue& queue, Change change) {
 
 }  // namespace
 
-bool makeQueue(const std::string& scratch) {
-  return writeFile(scratch + kStateFile, stateText(QueueState())) &&
-         writeFile(scratch + kBackFile, "");
+bool makeQueue(const std::string& scratch, size_t count) {
+  if (!writeFile(scratch + kStateFile, stateText(QueueState())) ||
+      !writeFile(scratch + kBackFile, "")) {
+    return false;
+  }
+  // Every image may be given back once, and then again: room for the first time at least.
+  int fd = open((scratch + kBackFile).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    keepRoom(fd, count * kBackLine);
+    close(fd);
+  }
+  return fd >= 0;
 }
 
 bool openQueue(ImageQueue& queue, const std::string& scratch) {

@@ -36,8 +36,8 @@ struct GivenBack {
 
 enum class Draw { kImage, kWait, kDone };
 
-// Writes a new queue of PATHS into SCRATCH (the list must be there already).
-bool makeQueue(const std::string& scratch);
+// Writes a new queue into SCRATCH for the COUNT images of its list.
+bool makeQueue(const std::string& scratch, size_t count);
 bool openQueue(ImageQueue& queue, const std::string& scratch);
 // The next image into INDEX: one given back first, then one never drawn; kWait when there is
 // none now but slots hold images that may come back, kDone when the batch has no more.

@@ -2,6 +2,7 @@
 #include "batch/outcome_records.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,25 @@
 #include "batch/image_run.h"
 
 namespace batch {
+
+namespace {
+
+// The longest record: a kind, two numbers of up to twenty digits, two blanks and a line end.
+constexpr size_t kRecordRoom = 1 + 2 * (1 + 20) + 1;
+
+}  // namespace
+
+// Room kept beyond the end of a file: an append there needs no new block.
+void keepRoom(int fd, size_t bytes) {
+  if (bytes > 0) fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+}
+
+bool makeRecords(const std::string& scratch, size_t count) {
+  int fd = open((scratch + "/records").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  keepRoom(fd, count * kRecordRoom);
+  return close(fd) == 0;
+}
 
 int openRecords(const std::string& scratch) {
   return open((scratch + "/records").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);

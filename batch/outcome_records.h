@@ -23,7 +23,12 @@ struct OutcomeRecord {
   size_t slot = 0;
 };
 
+// Makes SCRATCH/records with room kept on its disk for the records of COUNT images, so that
+// an OUTDIR whose disk fills up mid-batch still counts every image whose mirror is in place.
+bool makeRecords(const std::string& scratch, size_t count);
 int openRecords(const std::string& scratch);
+// Keeps BYTES of room on the disk beyond the end of the file FD, where a file system can.
+void keepRoom(int fd, size_t bytes);
 void writeRecord(int fd, char kind, size_t index, size_t slot);
 // Takes the whole records in TEXT from *USED on into RECORDS; *USED stays at a record cut off.
 void parseRecords(const std::string& text, size_t& used, std::vector<OutcomeRecord>& records);

@@ -168,6 +168,17 @@ for host in 'dd bs=100 count=1 status=none >/dev/null; exit 255' 'exec 3>&1 >/de
   ! grep -q $'\ttesthost\t' "$work/out/vantor16bit-batch.results" || die "the lost host counted"
 done
 
+# Slots that all ended before the queue did (none ran here) leave images not run: the sum says
+# so, never nothing.
+new_scratch
+printf '%s\0' here 0 : >"$work/scratch/slot/1"
+status=0
+"$worker" --sum "$work/scratch" "$work/out" "" 0 >"$work/stdout" 2>"$work/stderr" || status=$?
+[[ $status == 2 && $(head -n 1 "$work/stdout") == "0 mirrored, 0 failed, 0 skipped, 8 not run" ]] ||
+  die "slots ended early: status $status, $(cat "$work/stdout")"
+[[ $(cat "$work/stderr") == "vantor16bit-batch: 8 images were not run: every job slot ended before the queue did (see $work/out/vantor16bit-batch.joblog)" ]] ||
+  die "slots ended early without a word: $(cat "$work/stderr")"
+
 # The host's side refuses what is not a frame, and a frame cut short, with no result.
 frame() { printf '%s%020d%020d%s' "$1" "${#2}" "$3" "$2"; }
 for bad in "$(printf 'I%020d' 1)" "$(printf 'Q%020d%020d' 1 0)x" "$(printf 'I%020s%020d' x 0)x" \
