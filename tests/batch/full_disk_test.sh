@@ -2,7 +2,8 @@
 # An output directory that fills up (a small tmpfs, so root only): the image whose mirror does
 # not fit fails with the tool's report in its log, its earlier mirror stays as it was, the
 # other images are mirrored, and no scratch is left. One full before the batch starts ends it
-# with one line and status 73, leaving nothing behind.
+# with one line and status 73, leaving nothing behind; so does one out of inodes while OUTDIR is
+# made (status 64).
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -46,5 +47,18 @@ for outdir in "$work/out" "$work/out/new/deep"; do
   [[ ! -s $work/stdout ]] || die "a summary for a batch that ran nothing: $(cat "$work/stdout")"
   [[ $(find "$work/out" | sort) == "$before" ]] || die "files left on a full disk in $outdir"
 done
+# Out of inodes halfway down a new OUTDIR: refused, and the folders made on the way are removed.
+used=$(df --output=iused "$work/out" | tail -n 1)
+mount -o remount,nr_inodes=$((used + 2)) "$work/out"
+status=0
+"$batch" -o "$work/out/new/a/b/c" "${small[@]}" >"$work/stdout" 2>"$work/stderr" || status=$?
+[[ $status == 64 ]] || die "status $status out of inodes, not 64: $(cat "$work/stderr")"
+grep -q "cannot make the output directory $work/out/new/a/b/c" "$work/stderr" ||
+  die "out of inodes: $(cat "$work/stderr")"
+[[ $(find "$work/out" | sort) == "$before" ]] || die "folders left when out of inodes"
+
+# With nothing left to run, a full disk is no matter.
+"$batch" --resume -o "$work/out" "${small[@]}" >"$work/stdout"
+[[ $(cat "$work/stdout") == "0 mirrored, 0 failed, 20 skipped" ]] || die "$(cat "$work/stdout")"
 echo "full output disk: one failure with its report, the rest mirrored; a full disk at the start"
 echo "named in one line"
