@@ -29,6 +29,11 @@ namespace {
 // Images sent and not yet returned, at most: one the host mirrors, one on the way, one waiting,
 // so the host never waits for the network. Each is at risk only of being mirrored again.
 constexpr size_t kInFlight = 3;
+// Paths are small: a host that sees the files is sent them a few at once, refilled when half
+// have come back, so that this machine, its ssh and the host wake once for several paths
+// rather than for each; each image the host holds more is one more to send again if it is lost.
+constexpr size_t kPathsInFlight = 8;
+constexpr size_t kPathsRefillAt = kPathsInFlight / 2;
 constexpr int kLostStatus = 3;
 constexpr int kFailedStatus = 2;
 constexpr int kCannotStartStatus = 127;
@@ -272,18 +277,25 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
   size_t index = 0;
   while (stopSignal == 0) {
     waiting = false;
-    if (!out.busy() && toHost >= 0 && drawing && drive.inFlight.size() < kInFlight) {
-      Draw draw =
-          isLost(drive.job->scratch, drive.job->host) ? Draw::kDone : drawImage(drive.queue, index);
-      if (draw == Draw::kImage) {
+    bool paths = drive.job->mode == SlotMode::kPaths;
+    if (!out.busy() && toHost >= 0 && drawing &&
+        drive.inFlight.size() < (paths ? kPathsRefillAt + 1 : kInFlight)) {
+      // One image, or paths up to the limit, their frames sent in one write.
+      std::string frames;
+      do {
+        Draw draw = isLost(drive.job->scratch, drive.job->host) ? Draw::kDone
+                                                                : drawImage(drive.queue, index);
+        if (draw != Draw::kImage) {
+          waiting = draw == Draw::kWait;
+          drawing = draw == Draw::kWait;
+          break;
+        }
         if (drive.inFlight.empty()) heard = monotonicMs();
         startImage(drive.queue.paths[index], drive.job->mode, out);
+        frames += out.header;
         drive.inFlight.push_back(index);
-      } else if (draw == Draw::kWait) {
-        waiting = true;
-      } else {
-        drawing = false;
-      }
+      } while (paths && drive.inFlight.size() < kPathsInFlight);
+      if (paths) out.header = frames;
     }
     // Everything drawn is sent: the host ends when its input does.
     if (!out.busy() && !drawing && toHost >= 0) {
