@@ -41,6 +41,7 @@ constexpr int kSshLost = 255;
 // A stop that comes just before a wait is seen within this many milliseconds.
 constexpr int kStopCheckMs = 200;
 constexpr int kWaitCheckMs = 50;
+constexpr long long kLookEveryMs = 1'000;
 // A command asked to end that has not ended after this long is killed.
 constexpr int kEndGraceMs = 2'000;
 
@@ -274,6 +275,7 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
   bool waiting = false;
   bool ended = false;
   long long heard = monotonicMs();
+  long long looked = monotonicMs();
   size_t index = 0;
   while (stopSignal == 0) {
     waiting = false;
@@ -285,6 +287,11 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
       do {
         Draw draw = isLost(drive.job->scratch, drive.job->host) ? Draw::kDone
                                                                 : drawImage(drive.queue, index);
+        if (draw == Draw::kWait && monotonicMs() - looked > kLookEveryMs) {
+          // Waiting for images others hold: only while one of them is there to give any back.
+          looked = monotonicMs();
+          if (!otherSlotsAlive(*drive.job)) draw = Draw::kDone;
+        }
         if (draw != Draw::kImage) {
           waiting = draw == Draw::kWait;
           drawing = draw == Draw::kWait;

@@ -3,6 +3,7 @@
 #include "batch/job_slot.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,13 @@ std::string planFile(const std::string& scratch, size_t number) {
   return scratch + "/slot/" + std::to_string(number);
 }
 
+// After WAITS pauses for the queue: whether to wait on. The other slots are looked at once a
+// second of waiting.
+bool stillWaiting(const SlotJob& job, int& waits) {
+  constexpr int kPausesBetweenLooks = 20;
+  return ++waits % kPausesBetweenLooks != 0 || otherSlotsAlive(job);
+}
+
 // Mirrors here what the queue gives until it is done or the batch stops.
 int mirrorHere(const SlotJob& job) {
   Share share;
@@ -43,13 +51,16 @@ int mirrorHere(const SlotJob& job) {
   if (!startShare(share, job.scratch)) return 1;
   int status = 0;
   size_t index = 0;
+  int waits = 0;
   while (stopSignal == 0) {
     Draw draw = drawImage(queue, index);
     if (draw == Draw::kDone) break;
     if (draw == Draw::kWait) {
+      if (!stillWaiting(job, waits)) break;
       pauseForQueue();
       continue;
     }
+    waits = 0;
     const std::string& path = queue.paths[index];
     Outcome outcome = mirrorImage(share, path, path);
     if (outcome != Outcome::kStopped) {
@@ -111,6 +122,17 @@ bool readSlotPlans(const std::string& scratch, std::vector<SlotJob>& jobs) {
   return true;
 }
 
+bool otherSlotsAlive(const SlotJob& job) {
+  for (size_t number = 1;; ++number) {
+    if (number == job.number) continue;
+    int fd = open(planFile(job.scratch, number).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool alive = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    if (alive) return true;
+  }
+}
+
 int runSlot(int argc, char** argv) {
   if (argc != 7) {
     say("usage: vantor16bit-batch-worker --slot SCRATCH N OUTDIR SUFFIX FLAGS");
@@ -124,6 +146,9 @@ int runSlot(int argc, char** argv) {
   job.outdir = argv[4];
   job.suffix = argv[5];
   job.tellFailures = std::strchr(argv[6], 't') != nullptr;
+  // Held until this slot ends (see otherSlotsAlive).
+  int alive = open(planFile(job.scratch, job.number).c_str(), O_RDONLY | O_CLOEXEC);
+  if (alive >= 0) flock(alive, LOCK_EX);
   if (!passGate(job.scratch)) return stopSignal != 0 ? 128 + stopSignal : 0;
   if (job.mode == SlotMode::kHere) return mirrorHere(job);
   return driveHost(job);

@@ -37,5 +37,9 @@ bool readSlotPlan(const std::string& scratch, size_t number, SlotJob& job);
 // Every slot's plan, for the tally.
 bool readSlotPlans(const std::string& scratch, std::vector<SlotJob>& jobs);
 int runSlot(int argc, char** argv);
+// Whether a slot other than JOB's is still running. Each slot holds a lock on its plan while it
+// runs, which the system lets go when it ends however it ends: a slot that waits for images
+// others hold stops waiting once none of them is left to give any back.
+bool otherSlotsAlive(const SlotJob& job);
 
 }  // namespace batch

@@ -179,6 +179,16 @@ status=0
 [[ $(cat "$work/stderr") == "vantor16bit-batch: 8 images were not run: every job slot ended before the queue did (see $work/out/vantor16bit-batch.joblog)" ]] ||
   die "slots ended early without a word: $(cat "$work/stderr")"
 
+# A slot that died with images in hand (its record never written): a slot that waits for them
+# stops once no other slot is left to give any back.
+new_scratch
+printf '%s\0' here 0 : >"$work/scratch/slot/1"
+printf '%s\0' here 0 : >"$work/scratch/slot/2"
+printf '%020d %020d %020d\n' 8 0 1 >"$work/scratch/queue"
+status=0
+timeout 30 "$worker" --slot "$work/scratch" 1 "$work/out" "" t 2>"$work/stderr" || status=$?
+[[ $status == 0 && -z $(records) ]] || die "a slot waiting for a dead one: status $status"
+
 # The host's side refuses what is not a frame, and a frame cut short, with no result.
 frame() { printf '%s%020d%020d%s' "$1" "${#2}" "$3" "$2"; }
 for bad in "$(printf 'I%020d' 1)" "$(printf 'Q%020d%020d' 1 0)x" "$(printf 'I%020s%020d' x 0)x" \
