@@ -46,7 +46,7 @@ constexpr long long kLookEveryMs = 1'000;
 constexpr int kEndGraceMs = 2'000;
 
 struct Drive {
-  const SlotJob* job = nullptr;
+  SlotJob* job = nullptr;
   std::string part;  // where a result grows until it is whole
   ImageQueue queue;
   int records = -1;
@@ -276,6 +276,7 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
   bool ended = false;
   long long heard = monotonicMs();
   long long looked = monotonicMs();
+  bool alone = false;
   size_t index = 0;
   while (stopSignal == 0) {
     waiting = false;
@@ -285,13 +286,18 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
       // One image, or paths up to the limit, their frames sent in one write.
       std::string frames;
       do {
+        holdSlot(*drive.job);
         Draw draw = isLost(drive.job->scratch, drive.job->host) ? Draw::kDone
                                                                 : drawImage(drive.queue, index);
+        if (draw == Draw::kWait && drive.inFlight.empty()) releaseSlot(*drive.job);
+        // Waiting for images others hold: only while one of them is there to give any back,
+        // which it does before it ends, so a draw after a look that found none sees them.
+        if (draw == Draw::kWait && alone) draw = Draw::kDone;
         if (draw == Draw::kWait && monotonicMs() - looked > kLookEveryMs) {
-          // Waiting for images others hold: only while one of them is there to give any back.
           looked = monotonicMs();
-          if (!otherSlotsAlive(*drive.job)) draw = Draw::kDone;
+          alone = !otherSlotsHolding(*drive.job);
         }
+        if (draw == Draw::kImage) alone = false;
         if (draw != Draw::kImage) {
           waiting = draw == Draw::kWait;
           drawing = draw == Draw::kWait;
@@ -393,7 +399,7 @@ std::string lossReason(const Drive& drive, const std::string& complaints, int st
 
 }  // namespace
 
-int driveHost(const SlotJob& job) {
+int driveHost(SlotJob& job) {
   // A host that is gone shows as a failed write, not as the end of the batch's side.
   signal(SIGPIPE, SIG_IGN);
   Drive drive;

@@ -79,6 +79,6 @@ int servePaths(const char* outdir, const char* suffix, const char* scratch);
 // through the slot's ssh command, and records each result that is in OUTDIR as seen from
 // here. A host whose stream ends, breaks or falls silent while it holds images is given up:
 // marked lost with a reason, its images given back to the queue.
-int driveHost(const SlotJob& job);
+int driveHost(SlotJob& job);
 
 }  // namespace batch

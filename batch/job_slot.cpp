@@ -32,11 +32,11 @@ std::string planFile(const std::string& scratch, size_t number) {
 // second of waiting.
 bool stillWaiting(const SlotJob& job, int& waits) {
   constexpr int kPausesBetweenLooks = 20;
-  return ++waits % kPausesBetweenLooks != 0 || otherSlotsAlive(job);
+  return ++waits % kPausesBetweenLooks != 0 || otherSlotsHolding(job);
 }
 
 // Mirrors here what the queue gives until it is done or the batch stops.
-int mirrorHere(const SlotJob& job) {
+int mirrorHere(SlotJob& job) {
   Share share;
   share.outdir = job.outdir;
   share.suffix = job.suffix;
@@ -52,14 +52,21 @@ int mirrorHere(const SlotJob& job) {
   int status = 0;
   size_t index = 0;
   int waits = 0;
+  bool alone = false;
   while (stopSignal == 0) {
+    holdSlot(job);
     Draw draw = drawImage(queue, index);
     if (draw == Draw::kDone) break;
     if (draw == Draw::kWait) {
-      if (!stillWaiting(job, waits)) break;
-      pauseForQueue();
+      releaseSlot(job);
+      // Alone since the look before this draw: what a slot gave back before it ended would
+      // have been drawn.
+      if (alone) break;
+      alone = !stillWaiting(job, waits);
+      if (!alone) pauseForQueue();
       continue;
     }
+    alone = false;
     waits = 0;
     const std::string& path = queue.paths[index];
     Outcome outcome = mirrorImage(share, path, path);
@@ -122,14 +129,23 @@ bool readSlotPlans(const std::string& scratch, std::vector<SlotJob>& jobs) {
   return true;
 }
 
-bool otherSlotsAlive(const SlotJob& job) {
+void holdSlot(SlotJob& job) {
+  if (!job.holding && job.planFd >= 0) job.holding = flock(job.planFd, LOCK_EX) == 0;
+}
+
+void releaseSlot(SlotJob& job) {
+  if (job.holding) flock(job.planFd, LOCK_UN);
+  job.holding = false;
+}
+
+bool otherSlotsHolding(const SlotJob& job) {
   for (size_t number = 1;; ++number) {
     if (number == job.number) continue;
     int fd = open(planFile(job.scratch, number).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool alive = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    bool holding = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     close(fd);
-    if (alive) return true;
+    if (holding) return true;
   }
 }
 
@@ -146,9 +162,7 @@ int runSlot(int argc, char** argv) {
   job.outdir = argv[4];
   job.suffix = argv[5];
   job.tellFailures = std::strchr(argv[6], 't') != nullptr;
-  // Held until this slot ends (see otherSlotsAlive).
-  int alive = open(planFile(job.scratch, job.number).c_str(), O_RDONLY | O_CLOEXEC);
-  if (alive >= 0) flock(alive, LOCK_EX);
+  job.planFd = open(planFile(job.scratch, job.number).c_str(), O_RDONLY | O_CLOEXEC);
   if (!passGate(job.scratch)) return stopSignal != 0 ? 128 + stopSignal : 0;
   if (job.mode == SlotMode::kHere) return mirrorHere(job);
   return driveHost(job);

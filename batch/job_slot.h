@@ -30,6 +30,8 @@ struct SlotJob {
   size_t host = 0;
   std::string login;
   std::vector<std::string> command;
+  int planFd = -1;  // the plan, open for its lock
+  bool holding = false;
 };
 
 // The plan of slot NUMBER in SCRATCH; false when it cannot be read.
@@ -37,9 +39,12 @@ bool readSlotPlan(const std::string& scratch, size_t number, SlotJob& job);
 // Every slot's plan, for the tally.
 bool readSlotPlans(const std::string& scratch, std::vector<SlotJob>& jobs);
 int runSlot(int argc, char** argv);
-// Whether a slot other than JOB's is still running. Each slot holds a lock on its plan while it
-// runs, which the system lets go when it ends however it ends: a slot that waits for images
-// others hold stops waiting once none of them is left to give any back.
-bool otherSlotsAlive(const SlotJob& job);
+// A slot holds a lock on its plan while it may hold images: taken before it draws, let go
+// while it waits with nothing in hand, and let go by the system when the slot ends however it
+// ends. A slot that waits for images others hold stops waiting once no other slot holds the
+// lock: none is left that could give any back.
+void holdSlot(SlotJob& job);
+void releaseSlot(SlotJob& job);
+bool otherSlotsHolding(const SlotJob& job);
 
 }  // namespace batch

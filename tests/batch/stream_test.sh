@@ -179,15 +179,22 @@ status=0
 [[ $(cat "$work/stderr") == "vantor16bit-batch: 8 images were not run: every job slot ended before the queue did (see $work/out/vantor16bit-batch.joblog)" ]] ||
   die "slots ended early without a word: $(cat "$work/stderr")"
 
-# A slot that died with images in hand (its record never written): a slot that waits for them
-# stops once no other slot is left to give any back.
+# A slot that died with images in hand (its record never written): the slots that wait for
+# them stop once no slot that could give any back is left, not each waiting for the other.
 new_scratch
-printf '%s\0' here 0 : >"$work/scratch/slot/1"
-printf '%s\0' here 0 : >"$work/scratch/slot/2"
+for slot in 1 2 3; do printf '%s\0' here 0 : >"$work/scratch/slot/$slot"; done
 printf '%020d %020d %020d\n' 8 0 1 >"$work/scratch/queue"
-status=0
-timeout 30 "$worker" --slot "$work/scratch" 1 "$work/out" "" t 2>"$work/stderr" || status=$?
-[[ $status == 0 && -z $(records) ]] || die "a slot waiting for a dead one: status $status"
+pids=()
+for slot in 1 2; do
+  timeout 30 "$worker" --slot "$work/scratch" "$slot" "$work/out" "" t 2>"$work/stderr" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  status=0
+  wait "$pid" || status=$?
+  [[ $status == 0 ]] || die "slots waiting for a dead one: status $status"
+done
+[[ -z $(records) ]] || die "slots waiting for a dead one recorded: $(records)"
 
 # The host's side refuses what is not a frame, and a frame cut short, with no result.
 frame() { printf '%s%020d%020d%s' "$1" "${#2}" "$3" "$2"; }
