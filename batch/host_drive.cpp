@@ -40,7 +40,7 @@ constexpr int kCannotStartStatus = 127;
 constexpr int kSshLost = 255;
 // A stop that comes just before a wait is seen within this many milliseconds.
 constexpr int kStopCheckMs = 200;
-constexpr int kWaitCheckMs = 50;
+constexpr int kWaitCheckMs = 10;
 constexpr long long kLookEveryMs = 1'000;
 // A command asked to end that has not ended after this long is killed.
 constexpr int kEndGraceMs = 2'000;

@@ -142,8 +142,9 @@ void giveBack(ImageQueue& queue, const std::vector<size_t>& indices, size_t host
 
 void pauseForQueue() {
   // Long enough to cost nothing while another slot finishes its last images, short enough
-  // that an image given back is taken up at once.
-  constexpr long kPauseNs = 50'000'000;
+  // that the batch's end, and an image given back, are seen at once: a slot here ends at most
+  // this long after the last image.
+  constexpr long kPauseNs = 10'000'000;
   timespec pause = {0, kPauseNs};
   nanosleep(&pause, nullptr);
 }

@@ -31,7 +31,7 @@ std::string planFile(const std::string& scratch, size_t number) {
 // After WAITS pauses for the queue: whether to wait on. The other slots are looked at once a
 // second of waiting.
 bool stillWaiting(const SlotJob& job, int& waits) {
-  constexpr int kPausesBetweenLooks = 20;
+  constexpr int kPausesBetweenLooks = 100;
   return ++waits % kPausesBetweenLooks != 0 || otherSlotsHolding(job);
 }
 
