@@ -6,20 +6,28 @@
 //     mirrored, "F" and the output's name when it failed. FLAGS holds "t" to write one line per
 //     failed image to standard error, "l" when the one IMAGE is a file of NUL-ended image paths
 //     ("-" for standard input), "-" for neither.
-//   vantor16bit-batch-worker --draw SCRATCH NAME OUTDIR SUFFIX FLAGS
-//     the same, for images drawn one at a time from the batch's common queue in SCRATCH (see
-//     image_queue.h) until it is done: a slot here beside slots on other hosts;
+//   vantor16bit-batch-worker --queue SCRATCH
+//     makes the batch's queue of the images in SCRATCH/list and its records (see
+//     image_queue.h, outcome_records.h);
+//   vantor16bit-batch-worker --slot SCRATCH N OUTDIR SUFFIX FLAGS
+//     one job slot of a batch, here or driving a host's stream (see job_slot.h);
 //   vantor16bit-batch-worker --serve SUFFIX
-//     a host's side of the stream to a host that shares no files with the batch;
-//   vantor16bit-batch-worker --drive ...
-//     the batch's side of that stream, one job slot's (see host_stream.h).
+//   vantor16bit-batch-worker --serve-paths OUTDIR SUFFIX SCRATCH
+//     a host's side of that stream (see host_stream.h);
+//   vantor16bit-batch-worker --tally SCRATCH TOTAL COLUMNS
+//   vantor16bit-batch-worker --sum SCRATCH OUTDIR SUFFIX INTERRUPTED
+//     the batch's progress line and its sum (see batch_tally.h).
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "batch/batch_tally.h"
 #include "batch/host_stream.h"
 #include "batch/image_queue.h"
 #include "batch/image_run.h"
+#include "batch/job_slot.h"
+#include "batch/outcome_records.h"
 
 namespace {
 
@@ -28,26 +36,14 @@ constexpr int kUsageStatus = 64;
 using batch::Share;
 using batch::stopSignal;
 
-// Where a share's images come from: a list given whole, or the batch's common queue.
-struct Images {
-  std::vector<std::string> list;
-  size_t next = 0;
-  batch::ImageQueue* queue = nullptr;
-};
-
-bool nextImage(Images& images, std::string& path) {
-  if (images.queue != nullptr) return batch::drawImage(*images.queue, path);
-  if (images.next >= images.list.size()) return false;
-  path = images.list[images.next++];
-  return true;
-}
-
-int mirrorImages(Share& share, const std::string& scratchRoot, Images& images) {
+int mirrorImages(Share& share, const std::string& scratchRoot,
+                 const std::vector<std::string>& images) {
   if (!batch::startShare(share, scratchRoot)) return 1;
   int failed = 0;
-  std::string path;
-  while (stopSignal == 0 && nextImage(images, path)) {
-    if (batch::mirrorImage(share, path, path) == batch::Outcome::kFailed) failed = 1;
+  for (size_t next = 0; stopSignal == 0 && next < images.size(); ++next) {
+    if (batch::mirrorImage(share, images[next], images[next]) == batch::Outcome::kFailed) {
+      failed = 1;
+    }
   }
   batch::removeScratch(share);
   if (stopSignal != 0) return 128 + stopSignal;
@@ -59,33 +55,25 @@ int mirrorShare(char** argv, int count) {
   share.outdir = argv[0];
   share.suffix = argv[1];
   share.tellFailures = std::strchr(argv[3], 't') != nullptr;
-  Images images;
+  std::vector<std::string> images;
   if (std::strchr(argv[3], 'l') == nullptr) {
-    images.list.assign(argv + 4, argv + count);
-  } else if (count != 5 || !batch::readList(argv[4], images.list)) {
+    images.assign(argv + 4, argv + count);
+  } else if (count != 5 || !batch::readList(argv[4], images)) {
     batch::say(std::string("cannot read the list of images ") + (count > 4 ? argv[4] : ""));
     return 1;
   }
   return mirrorImages(share, argv[2], images);
 }
 
-int drawShare(char** argv) {
-  Share share;
-  std::string scratch = argv[0];
-  share.outdir = argv[2];
-  share.suffix = argv[3];
-  share.tellFailures = std::strchr(argv[4], 't') != nullptr;
-  batch::ImageQueue queue;
-  Images images;
-  images.queue = &queue;
-  int status = 1;
-  if (batch::openQueue(queue, scratch, argv[1], "")) {
-    status = mirrorImages(share, scratch, images);
-  } else {
-    batch::say("cannot draw from the queue in " + scratch);
+// The queue and the records of a batch whose list is in SCRATCH.
+int makeBatchFiles(const std::string& scratch) {
+  std::vector<std::string> images;
+  if (batch::readList(scratch + "/list", images) && batch::makeQueue(scratch, images.size()) &&
+      batch::makeRecords(scratch, images.size())) {
+    return 0;
   }
-  batch::closeQueue(queue);
-  return status;
+  batch::say("cannot make the queue of images in " + scratch + ": " + strerror(errno));
+  return 1;
 }
 
 }  // namespace
@@ -93,8 +81,13 @@ int drawShare(char** argv) {
 int main(int argc, char** argv) {
   batch::catchStops();
   if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) return batch::serveImages(argv[2]);
-  if (argc > 1 && std::strcmp(argv[1], "--drive") == 0) return batch::driveHost(argc, argv);
-  if (argc == 7 && std::strcmp(argv[1], "--draw") == 0) return drawShare(argv + 2);
+  if (argc == 5 && std::strcmp(argv[1], "--serve-paths") == 0) {
+    return batch::servePaths(argv[2], argv[3], argv[4]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--queue") == 0) return makeBatchFiles(argv[2]);
+  if (argc > 1 && std::strcmp(argv[1], "--slot") == 0) return batch::runSlot(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--tally") == 0) return batch::tallyProgress(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--sum") == 0) return batch::sumUp(argc, argv);
   if (argc < 6) {
     batch::say("usage: vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...");
     return kUsageStatus;

@@ -1,11 +1,13 @@
 // The batch's side of the stream to a host: draws images from the common queue as the slot has
-// room, sends them through its ssh command, and puts each result that arrives whole in place,
-// recorded as a job run here records it. Nothing counts before its bytes are all here.
+// room, sends them (or their paths) through its ssh command, and records each result once it is
+// in OUTDIR as seen from here. Nothing counts before then; a host that fails while it holds
+// images is given up and its images go back to the queue for the other slots.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,25 +20,39 @@
 #include "batch/host_stream.h"
 #include "batch/image_queue.h"
 #include "batch/image_run.h"
+#include "batch/outcome_records.h"
 
 namespace batch {
 
 namespace {
 
 // Images sent and not yet returned, at most: one the host mirrors, one on the way, one waiting,
-// so the host never waits for the network. Each is at risk only of being sent again on resume.
+// so the host never waits for the network. Each is at risk only of being mirrored again.
 constexpr size_t kInFlight = 3;
-constexpr int kNotAllReturned = 3;
+// Paths are small: a host that sees the files is sent them a few at once, refilled when half
+// have come back, so that this machine, its ssh and the host wake once for several paths
+// rather than for each; each image the host holds more is one more to send again if it is lost.
+constexpr size_t kPathsInFlight = 8;
+constexpr size_t kPathsRefillAt = kPathsInFlight / 2;
+constexpr int kLostStatus = 3;
+constexpr int kFailedStatus = 2;
 constexpr int kCannotStartStatus = 127;
+constexpr int kSshLost = 255;
 // A stop that comes just before a wait is seen within this many milliseconds.
 constexpr int kStopCheckMs = 200;
+constexpr int kWaitCheckMs = 10;
+constexpr long long kLookEveryMs = 1'000;
+// A command asked to end that has not ended after this long is killed.
+constexpr int kEndGraceMs = 2'000;
 
-struct Slot {
-  std::string outdir;
-  std::string suffix;
+struct Drive {
+  SlotJob* job = nullptr;
   std::string part;  // where a result grows until it is whole
-  bool tellFailures = false;
   ImageQueue queue;
+  int records = -1;
+  std::deque<size_t> inFlight;
+  std::string trouble;  // why the stream was given up, when the host's side did not say
+  bool failures = false;
 };
 
 // The image under way to the host: its header, then its bytes from its file.
@@ -50,47 +66,54 @@ struct Outgoing {
 };
 
 // Opens the image PATH and makes its header; an image that cannot be read goes as such, and
-// the host reports it as the tool would.
-void startImage(const std::string& path, Outgoing& out) {
+// the host reports it as the tool would. To a host that sees the files only the path goes.
+void startImage(const std::string& path, SlotMode mode, Outgoing& out) {
+  out.offset = 0;
+  out.headerSent = 0;
+  out.fd = -1;
+  out.size = 0;
+  if (mode == SlotMode::kPaths) {
+    out.header = frameHeader(kPathFrame, path.size(), 0) + path;
+    return;
+  }
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info;
   if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
     close(fd);
     fd = -1;
   }
-  out.fd = fd;
-  out.offset = 0;
   out.size = fd >= 0 ? info.st_size : 0;
   out.header = frameHeader(fd >= 0 ? kImageFrame : kUnreadableFrame, path.size(),
                            static_cast<unsigned long long>(out.size));
   out.header += path;
-  out.headerSent = 0;
-  if (out.fd >= 0 && out.size == 0) {
-    close(out.fd);
-    out.fd = -1;
-  }
+  if (fd >= 0 && out.size > 0)
+    out.fd = fd;
+  else if (fd >= 0)
+    close(fd);
 }
 
-// Sends what the pipe to the host takes of the image under way; false when the image cannot
+enum class Step { kMore, kMoved, kEnded, kBroken };
+
+// Sends what the pipe to the host takes of the image under way; kEnded when the image cannot
 // go on: the pipe is gone, or the file ended short of the size its header gave.
-bool sendSome(int toHost, Outgoing& out, std::vector<char>& buffer) {
+Step sendSome(int toHost, Outgoing& out, std::vector<char>& buffer) {
   if (out.headerSent < out.header.size()) {
     ssize_t done =
         write(toHost, out.header.data() + out.headerSent, out.header.size() - out.headerSent);
-    if (done < 0) return errno == EAGAIN || errno == EINTR;
+    if (done < 0) return errno == EAGAIN || errno == EINTR ? Step::kMore : Step::kEnded;
     out.headerSent += static_cast<size_t>(done);
-    return true;
+    return Step::kMoved;
   }
   size_t left = static_cast<size_t>(out.size - out.offset);
   ssize_t moved = moveBytes(out.fd, &out.offset, toHost, left < kChunk ? left : kChunk,
                             buffer.data(), buffer.size(), false);
-  if (moved < 0) return errno == EAGAIN || errno == EINTR;
-  if (moved == 0) return false;
+  if (moved < 0) return errno == EAGAIN || errno == EINTR ? Step::kMore : Step::kEnded;
+  if (moved == 0) return Step::kEnded;
   if (out.offset == out.size) {
     close(out.fd);
     out.fd = -1;
   }
-  return true;
+  return Step::kMoved;
 }
 
 // The result under way from the host.
@@ -101,68 +124,107 @@ struct Incoming {
   unsigned long long left = 0;
 };
 
-// Moves a whole result into OUTDIR and records it.
-void placeResult(const Slot& slot, const std::string& path, char kind) {
-  std::string output = baseName(path) + slot.suffix;
+void recordResult(Drive& drive, size_t index, char kind) {
+  const std::string& path = drive.queue.paths[index];
+  writeRecord(drive.records, kind == kMirrorResult ? kMirroredRecord : kFailedRecord, index,
+              drive.job->number);
+  if (kind == kLogResult) {
+    drive.failures = true;
+    if (drive.job->tellFailures) say("failed: " + path);
+  }
+}
+
+// A whole result that came back: moved into OUTDIR and recorded.
+void placeResult(Drive& drive, size_t index, char kind) {
+  const SlotJob& job = *drive.job;
+  std::string output = baseName(drive.queue.paths[index]) + job.suffix;
   if (kind == kMirrorResult) {
-    if (placeMirror(slot.part, slot.outdir, output)) record('M', path);
+    if (placeMirror(drive.part, job.outdir, output)) recordResult(drive, index, kind);
     return;
   }
-  std::string target = slot.outdir + "/" + output + ".log";
-  if (rename(slot.part.c_str(), target.c_str()) != 0) {
+  std::string target = job.outdir + "/" + output + ".log";
+  if (rename(drive.part.c_str(), target.c_str()) != 0) {
     say("cannot move " + target + ": " + strerror(errno));
     return;
   }
-  record('F', output);
-  if (slot.tellFailures) say("failed: " + path);
+  recordResult(drive, index, kind);
 }
 
-enum class Take { kMore, kEnded, kBroken };
+// A result the host put in OUTDIR itself: it counts once it is there as seen from here.
+bool resultSeen(Drive& drive, size_t index, char kind) {
+  const SlotJob& job = *drive.job;
+  std::string target = job.outdir + "/" + baseName(drive.queue.paths[index]) + job.suffix +
+                       (kind == kMirrorResult ? ".pgm" : ".log");
+  if (fileSize(target) < 0) {
+    drive.trouble = "its result " + target + " is not there as seen from this machine";
+    return false;
+  }
+  recordResult(drive, index, kind);
+  return true;
+}
 
-// Takes what the host has sent of the result under way; a result that is whole is put in
-// place for the oldest image in flight.
-Take takeSome(const Slot& slot, int fromHost, Incoming& in, std::deque<std::string>& inFlight,
-              std::vector<char>& buffer) {
+// Takes what the host has sent of the result under way; a result that is whole counts for the
+// oldest image in flight.
+Step takeSome(Drive& drive, int fromHost, Incoming& in, std::vector<char>& buffer) {
   if (in.fd < 0) {
     ssize_t got = read(fromHost, in.header + in.headerHave, kResultHeader - in.headerHave);
-    if (got < 0) return errno == EAGAIN || errno == EINTR ? Take::kMore : Take::kEnded;
-    if (got == 0) return Take::kEnded;
+    if (got < 0) return errno == EAGAIN || errno == EINTR ? Step::kMore : Step::kEnded;
+    if (got == 0) return Step::kEnded;
     in.headerHave += static_cast<size_t>(got);
-    if (in.headerHave < kResultHeader) return Take::kMore;
+    if (in.headerHave < kResultHeader) return Step::kMoved;
+    in.headerHave = 0;
     char kind = in.header[0];
-    if ((kind != kMirrorResult && kind != kLogResult) || !frameNumber(in.header + 1, in.left) ||
-        inFlight.empty()) {
-      return Take::kBroken;
+    bool sized = frameNumber(in.header + 1, in.left);
+    if (kind == kBeatResult && sized && in.left == 0) return Step::kMoved;
+    if ((kind != kMirrorResult && kind != kLogResult) || !sized || drive.inFlight.empty()) {
+      drive.trouble = "its stream sent what is not a result";
+      return Step::kBroken;
     }
-    in.fd = open(slot.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (drive.job->mode == SlotMode::kPaths) {
+      if (in.left != 0) {
+        drive.trouble = "its stream sent what is not a result";
+        return Step::kBroken;
+      }
+      if (!resultSeen(drive, drive.inFlight.front(), kind)) return Step::kBroken;
+      drive.inFlight.pop_front();
+      settleImages(drive.queue, 1);
+      return Step::kMoved;
+    }
+    in.fd = open(drive.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (in.fd < 0) {
-      say("cannot write " + slot.part + ": " + strerror(errno));
-      return Take::kBroken;
+      say("cannot write " + drive.part + ": " + strerror(errno));
+      drive.trouble = "its result cannot be written here";
+      return Step::kBroken;
     }
   } else {
     size_t count = in.left < kChunk ? static_cast<size_t>(in.left) : kChunk;
     ssize_t moved = moveBytes(fromHost, nullptr, in.fd, count, buffer.data(), buffer.size(), false);
-    if (moved < 0 && (errno == EAGAIN || errno == EINTR)) return Take::kMore;
+    if (moved < 0 && (errno == EAGAIN || errno == EINTR)) return Step::kMore;
     if (moved < 0) {
-      say("cannot write " + slot.part + ": " + strerror(errno));
-      return Take::kBroken;
+      say("cannot write " + drive.part + ": " + strerror(errno));
+      drive.trouble = "its result cannot be written here";
+      return Step::kBroken;
     }
-    if (moved == 0) return Take::kEnded;
+    if (moved == 0) return Step::kEnded;
     in.left -= static_cast<unsigned long long>(moved);
   }
-  if (in.left > 0) return Take::kMore;
+  if (in.left > 0) return Step::kMoved;
   bool whole = close(in.fd) == 0;
   in.fd = -1;
-  in.headerHave = 0;
-  if (whole) placeResult(slot, inFlight.front(), in.header[0]);
-  removeQuietly(slot.part);
-  inFlight.pop_front();
-  return Take::kMore;
+  if (whole) placeResult(drive, drive.inFlight.front(), in.header[0]);
+  removeQuietly(drive.part);
+  drive.inFlight.pop_front();
+  settleImages(drive.queue, 1);
+  return Step::kMoved;
 }
 
 // Starts COMMAND with its standard input and output on pipes of ours, its standard error on
 // ERRFILE; returns its process, or -1.
-pid_t startCommand(char** command, const char* errFile, int& toCommand, int& fromCommand) {
+pid_t startCommand(const std::vector<std::string>& words, const std::string& errFile,
+                   int& toCommand, int& fromCommand) {
+  std::vector<char*> command;
+  for (const std::string& word : words) command.push_back(const_cast<char*>(word.c_str()));
+  command.push_back(nullptr);
   int in[2];
   int out[2];
   if (pipe2(in, O_CLOEXEC) != 0) return -1;
@@ -175,7 +237,7 @@ pid_t startCommand(char** command, const char* errFile, int& toCommand, int& fro
   widenPipe(out[0]);
   pid_t child = fork();
   if (child == 0) {
-    int err = open(errFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     struct sigaction standard = {};
     standard.sa_handler = SIG_DFL;
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &standard, nullptr);
@@ -183,7 +245,7 @@ pid_t startCommand(char** command, const char* errFile, int& toCommand, int& fro
         dup2(err, STDERR_FILENO) < 0) {
       _exit(kCannotStartStatus);
     }
-    execvp(command[0], command);
+    execvp(command[0], command.data());
     std::string text = std::string("cannot start ") + command[0] + ": " + strerror(errno) + "\n";
     writeAll(STDERR_FILENO, text.data(), text.size());
     _exit(kCannotStartStatus);
@@ -203,21 +265,50 @@ pid_t startCommand(char** command, const char* errFile, int& toCommand, int& fro
 }
 
 // Sends and receives until the host's stream ends: images while there is room and queue,
-// results as they come. Leaves in INFLIGHT the images whose results did not come.
-void exchange(Slot& slot, int toHost, int fromHost, std::deque<std::string>& inFlight) {
+// results as they come. True when it ended because the queue was done and every image
+// drawn came back; otherwise the images whose results did not come stay in flight.
+bool exchange(Drive& drive, int toHost, int fromHost) {
   std::vector<char> buffer(kChunk);
   Outgoing out;
   Incoming in;
   bool drawing = true;
-  std::string path;
+  bool waiting = false;
+  bool ended = false;
+  long long heard = monotonicMs();
+  long long looked = monotonicMs();
+  bool alone = false;
+  size_t index = 0;
   while (stopSignal == 0) {
-    if (!out.busy() && toHost >= 0 && drawing && inFlight.size() < kInFlight) {
-      if (drawImage(slot.queue, path)) {
-        startImage(path, out);
-        inFlight.push_back(path);
-      } else {
-        drawing = false;
-      }
+    waiting = false;
+    bool paths = drive.job->mode == SlotMode::kPaths;
+    if (!out.busy() && toHost >= 0 && drawing &&
+        drive.inFlight.size() < (paths ? kPathsRefillAt + 1 : kInFlight)) {
+      // One image, or paths up to the limit, their frames sent in one write.
+      std::string frames;
+      do {
+        holdSlot(*drive.job);
+        Draw draw = isLost(drive.job->scratch, drive.job->host) ? Draw::kDone
+                                                                : drawImage(drive.queue, index);
+        if (draw == Draw::kWait && drive.inFlight.empty()) releaseSlot(*drive.job);
+        // Waiting for images others hold: only while one of them is there to give any back,
+        // which it does before it ends, so a draw after a look that found none sees them.
+        if (draw == Draw::kWait && alone) draw = Draw::kDone;
+        if (draw == Draw::kWait && monotonicMs() - looked > kLookEveryMs) {
+          looked = monotonicMs();
+          alone = !otherSlotsHolding(*drive.job);
+        }
+        if (draw == Draw::kImage) alone = false;
+        if (draw != Draw::kImage) {
+          waiting = draw == Draw::kWait;
+          drawing = draw == Draw::kWait;
+          break;
+        }
+        if (drive.inFlight.empty()) heard = monotonicMs();
+        startImage(drive.queue.paths[index], drive.job->mode, out);
+        frames += out.header;
+        drive.inFlight.push_back(index);
+      } while (paths && drive.inFlight.size() < kPathsInFlight);
+      if (paths) out.header = frames;
     }
     // Everything drawn is sent: the host ends when its input does.
     if (!out.busy() && !drawing && toHost >= 0) {
@@ -226,73 +317,129 @@ void exchange(Slot& slot, int toHost, int fromHost, std::deque<std::string>& inF
     }
     pollfd watch[2] = {{fromHost, POLLIN, 0}, {toHost, POLLOUT, 0}};
     nfds_t count = toHost >= 0 && out.busy() ? 2 : 1;
-    if (poll(watch, count, kStopCheckMs) < 0) {
-      if (errno == EINTR) continue;
-      break;
+    int ready = poll(watch, count, waiting ? kWaitCheckMs : kStopCheckMs);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && count == 2 && watch[1].revents != 0) {
+      Step step = sendSome(toHost, out, buffer);
+      if (step == Step::kMoved) heard = monotonicMs();
+      if (step == Step::kEnded) {
+        // The host's side is gone, or the image shrank under us: nothing more goes, and what
+        // the host returns still counts.
+        close(toHost);
+        toHost = -1;
+        drawing = false;
+        if (out.fd >= 0) close(out.fd);
+        out = Outgoing();
+      }
     }
-    if (count == 2 && watch[1].revents != 0 && !sendSome(toHost, out, buffer)) {
-      // The host's side is gone, or the image shrank under us: nothing more goes, and what
-      // the host returns still counts.
-      close(toHost);
-      toHost = -1;
-      drawing = false;
-      if (out.fd >= 0) close(out.fd);
-      out = Outgoing();
+    if (ready > 0 && watch[0].revents != 0) {
+      Step step = takeSome(drive, fromHost, in, buffer);
+      if (step == Step::kMoved) heard = monotonicMs();
+      if (step == Step::kEnded || step == Step::kBroken) {
+        ended = step == Step::kEnded && !drawing && drive.inFlight.empty();
+        break;
+      }
     }
-    if (watch[0].revents != 0 && takeSome(slot, fromHost, in, inFlight, buffer) != Take::kMore) {
+    if (!drive.inFlight.empty() && monotonicMs() - heard > kSilentLimitMs) {
+      drive.trouble = "silent for " + std::to_string(kSilentLimitMs / 1000) + " s";
       break;
     }
   }
   if (toHost >= 0) close(toHost);
   if (out.fd >= 0) close(out.fd);
   if (in.fd >= 0) close(in.fd);
-  removeQuietly(slot.part);
+  removeQuietly(drive.part);
+  return ended;
+}
+
+// Waits for the command. Asked to END, it gets SIGTERM at once; otherwise it has a grace time
+// to end by itself first, as a host's side does once its input or output is closed. One that
+// lingers after SIGTERM is killed.
+int waitCommand(pid_t child, bool end) {
+  if (end) kill(child, SIGTERM);
+  long long deadline = monotonicMs() + kEndGraceMs;
+  bool killed = false;
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if ((stopSignal != 0 || monotonicMs() > deadline) && !end) {
+      end = true;
+      kill(child, SIGTERM);
+      deadline = monotonicMs() + kEndGraceMs;
+    } else if (end && !killed && monotonicMs() > deadline) {
+      killed = true;
+      kill(child, SIGKILL);
+    }
+    timespec pause = {0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The last line of the host's complaints that says why, never empty.
+std::string lossReason(const Drive& drive, const std::string& complaints, int status) {
+  if (!drive.trouble.empty()) return drive.trouble;
+  std::string last;
+  size_t from = 0;
+  for (size_t end; from < complaints.size(); from = end + 1) {
+    end = complaints.find('\n', from);
+    if (end == std::string::npos) end = complaints.size();
+    std::string line = complaints.substr(from, end - from);
+    if (!line.empty() && line.rfind("vantor16bit-batch: failed: ", 0) != 0) last = line;
+  }
+  if (!last.empty()) return last;
+  if (status == 0) return "its side of the stream ended early";
+  if (status == kSshLost) return "its connection ended";
+  if (status > 128)
+    return std::string("its ssh command ended by signal ") + strsignal(status - 128);
+  return "its stream ended with status " + std::to_string(status);
 }
 
 }  // namespace
 
-int driveHost(int argc, char** argv) {
-  // --drive SCRATCH NAME OUTDIR SUFFIX FLAGS LOSTMARK ERRFILE -- COMMAND...
-  constexpr int kFixed = 9;
-  if (argc <= kFixed + 1 || std::strcmp(argv[kFixed], "--") != 0) {
-    say("usage: vantor16bit-batch-worker --drive SCRATCH NAME OUTDIR SUFFIX FLAGS LOSTMARK "
-        "ERRFILE -- COMMAND...");
-    return 64;
-  }
+int driveHost(SlotJob& job) {
   // A host that is gone shows as a failed write, not as the end of the batch's side.
   signal(SIGPIPE, SIG_IGN);
-  Slot slot;
-  std::string scratch = argv[2];
-  std::string name = argv[3];
-  slot.outdir = argv[4];
-  slot.suffix = argv[5];
-  slot.tellFailures = std::strchr(argv[6], 't') != nullptr;
-  slot.part = scratch + "/transfer/" + name + ".part";
-  if (!openQueue(slot.queue, scratch, name, argv[7])) {
-    say("cannot draw from the queue in " + scratch + ": " + strerror(errno));
+  Drive drive;
+  drive.job = &job;
+  std::string slotFile = job.scratch + "/slot/" + std::to_string(job.number);
+  drive.part = slotFile + ".part";
+  drive.records = openRecords(job.scratch);
+  if (!openQueue(drive.queue, job.scratch) || drive.records < 0) {
+    say("cannot draw from the queue in " + job.scratch + ": " + strerror(errno));
     return 1;
   }
   int toHost = -1;
   int fromHost = -1;
-  pid_t ssh = startCommand(argv + kFixed + 1, argv[8], toHost, fromHost);
+  std::string errFile = slotFile + ".err";
+  pid_t ssh = startCommand(job.command, errFile, toHost, fromHost);
   if (ssh < 0) {
-    say(std::string("cannot start ") + argv[kFixed + 1] + ": " + strerror(errno));
+    say("cannot start " + job.command[0] + ": " + strerror(errno));
     return 1;
   }
-  std::deque<std::string> inFlight;
-  exchange(slot, toHost, fromHost, inFlight);
+  bool ended = exchange(drive, toHost, fromHost);
   close(fromHost);
-  if (stopSignal != 0) kill(ssh, SIGTERM);
-  int status = 0;
-  while (waitpid(ssh, &status, 0) < 0) {
-    if (errno != EINTR) break;
-    if (stopSignal != 0) kill(ssh, SIGTERM);
+  int status = waitCommand(ssh, !drive.trouble.empty() || stopSignal != 0);
+  std::string complaints = readFile(errFile);
+  removeQuietly(errFile);
+  int result = drive.failures ? kFailedStatus : 0;
+  if (stopSignal != 0) {
+    // Stopped, the images in hand are neither mirrored nor failed: left to --resume.
+    settleImages(drive.queue, drive.inFlight.size());
+    result = 128 + stopSignal;
+  } else if (!ended) {
+    markLost(job.scratch, job.host, lossReason(drive, complaints, status));
+    giveBack(drive.queue, std::vector<size_t>(drive.inFlight.begin(), drive.inFlight.end()),
+             job.host);
+    result = kLostStatus;
+  } else if (!complaints.empty()) {
+    writeAll(STDERR_FILENO, complaints.data(), complaints.size());
   }
-  closeQueue(slot.queue);
-  if (stopSignal != 0) return 128 + stopSignal;
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (code != 0) return code;
-  return inFlight.empty() ? 0 : kNotAllReturned;
+  closeQueue(drive.queue);
+  close(drive.records);
+  return result;
 }
 
 }  // namespace batch

@@ -1,5 +1,7 @@
 // The host's side of the stream: receives each image into its job directory, mirrors it there
-// with the tool's own code, and sends back the mirror or the log at once, then removes both.
+// with the tool's own code, and sends back the mirror or the log at once, then removes both;
+// or, on a host that sees the batch's files, mirrors each path it is sent into OUTDIR and
+// sends back only which of the two it made. While the tool runs it beats.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -70,16 +72,19 @@ bool sendResult(char kind, const std::string& file, std::vector<char>& buffer) {
   return ok;
 }
 
-}  // namespace
-
-int serveImages(const char* suffix) {
+// Ready to send results and beats to standard output.
+void prepareShare(Share& share) {
   widenPipe(STDIN_FILENO);
   widenPipe(STDOUT_FILENO);
-  Share share;
-  share.outdir = kResults;
-  share.suffix = suffix;
   share.returned = true;
-  if (!startShare(share, ".")) return 1;
+  share.beatFd = STDOUT_FILENO;
+  share.beatMs = kBeatMs;
+  share.beat = frameHeader(kBeatResult, 0);
+}
+
+// Serves frames until standard input ends between two: images whole when PATHS is false,
+// paths of images in OUTDIR's sight when it is true.
+int serveFrames(Share& share, bool paths) {
   std::vector<char> buffer(kChunk);
   char header[kImageHeader];
   std::string path;
@@ -89,10 +94,12 @@ int serveImages(const char* suffix) {
     if (read == Read::kEnded) break;
     unsigned long long pathLength = 0;
     unsigned long long size = 0;
-    bool framed = read == Read::kWhole && frameNumber(header + 1, pathLength) &&
-                  frameNumber(header + 1 + kNumberDigits, size) && pathLength > 0 &&
-                  pathLength <= kPathLimit &&
-                  (header[0] == kImageFrame || (header[0] == kUnreadableFrame && size == 0));
+    bool framed =
+        read == Read::kWhole && frameNumber(header + 1, pathLength) &&
+        frameNumber(header + 1 + kNumberDigits, size) && pathLength > 0 &&
+        pathLength <= kPathLimit &&
+        (paths ? header[0] == kPathFrame && size == 0
+               : header[0] == kImageFrame || (header[0] == kUnreadableFrame && size == 0));
     if (framed) {
       path.resize(static_cast<size_t>(pathLength));
       framed = readExact(path.data(), path.size()) == Read::kWhole;
@@ -102,26 +109,58 @@ int serveImages(const char* suffix) {
       status = 1;
       break;
     }
-    removeQuietly(kReceived);
+    if (!paths) removeQuietly(kReceived);
     if (header[0] == kImageFrame && !receiveImage(size, buffer)) {
       if (stopSignal == 0) say("cannot receive " + path + ": " + strerror(errno));
       status = 1;
       break;
     }
-    Outcome outcome = mirrorImage(share, path, kReceived);
+    Outcome outcome = mirrorImage(share, path, paths ? path : std::string(kReceived));
     if (outcome == Outcome::kStopped) break;
     bool mirrored = outcome == Outcome::kMirrored;
-    std::string result =
-        share.outdir + "/" + baseName(path) + share.suffix + (mirrored ? ".pgm" : ".log");
-    bool sent = sendResult(mirrored ? kMirrorResult : kLogResult, result, buffer);
-    removeQuietly(result);
+    char kind = mirrored ? kMirrorResult : kLogResult;
+    bool sent;
+    if (paths) {
+      // The result is in OUTDIR already: only its kind goes back.
+      std::string answer = frameHeader(kind, 0);
+      sent = writeAll(STDOUT_FILENO, answer.data(), answer.size());
+    } else {
+      std::string result =
+          share.outdir + "/" + baseName(path) + share.suffix + (mirrored ? ".pgm" : ".log");
+      sent = sendResult(kind, result, buffer);
+      removeQuietly(result);
+    }
     if (!sent) {
       status = 1;
       break;
     }
   }
-  removeQuietly(kReceived);
+  if (!paths) removeQuietly(kReceived);
+  return status;
+}
+
+}  // namespace
+
+int serveImages(const char* suffix) {
+  Share share;
+  share.outdir = kResults;
+  share.suffix = suffix;
+  prepareShare(share);
+  if (!startShare(share, ".")) return 1;
+  int status = serveFrames(share, false);
   rmdir(share.outdir.c_str());
+  removeScratch(share);
+  if (stopSignal != 0) return 128 + stopSignal;
+  return status;
+}
+
+int servePaths(const char* outdir, const char* suffix, const char* scratch) {
+  Share share;
+  share.outdir = outdir;
+  share.suffix = suffix;
+  prepareShare(share);
+  if (!startShare(share, scratch)) return 1;
+  int status = serveFrames(share, true);
   removeScratch(share);
   if (stopSignal != 0) return 128 + stopSignal;
   return status;

@@ -19,6 +19,12 @@ void appendNumber(std::string& header, unsigned long long number) {
 
 }  // namespace
 
+std::string fixedNumber(unsigned long long number) {
+  std::string text;
+  appendNumber(text, number);
+  return text;
+}
+
 std::string frameHeader(char kind, unsigned long long first) {
   std::string header(1, kind);
   appendNumber(header, first);

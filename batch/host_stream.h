@@ -1,16 +1,28 @@
-// The stream between the batch and a host that shares no files with it: one ssh channel a job
-// slot, open for the whole batch, carrying images one way and their results the other.
+// The stream between a job slot here and its host: one ssh channel a slot, open for the whole
+// batch, carrying images or their paths one way and their outcomes the other.
 //
 //   to the host, an image:     KIND, PATHLENGTH, SIZE, the path, the image's bytes
-//                              (KIND "I", or "N" and size 0 when the image cannot be read)
-//   from the host, its result: KIND, SIZE, the bytes  (KIND "M" the mirror, "F" the log)
+//                              (KIND "I", or "N" and size 0 when the image cannot be read;
+//                              "P" and size 0 to a host that sees this machine's files: it
+//                              mirrors from the path into OUTDIR itself)
+//   from the host, its result: KIND, SIZE, the bytes  (KIND "M" the mirror, "F" the log; size
+//                              0 from a host that put them in OUTDIR itself)
+//   from the host, a beat:     "H", 0, while the tool runs longer than a beat's interval
 //
 // Numbers are twenty decimal digits, so a header has a fixed length and its reader takes it
 // whole without reading into the bytes after it: those go between file and pipe by splice,
 // never through the worker. Results come back in the order the images went. The batch's side
-// keeps a few images in flight, so the host mirrors one while the next arrives and the last
-// returns, and draws each image from the batch's common queue only when the slot has room for
-// it: a slow host holds no more than its few, and a lost one no more than those.
+// keeps a few images in flight (three images, or up to eight paths sent several at once), so
+// the host mirrors one while the next arrives and the last returns, and draws each image from the
+// batch's common queue only when the slot has room for it: a slow host holds no more than its few,
+// and a lost one no more than those, which go back to the queue.
+//
+// A host that says nothing while it holds images is given up after kSilentLimitMs: the beats
+// keep a host that mirrors a large image from looking silent, and a link that is down without
+// a reset (no refusal, no close: a cut cable, a host that froze) is noticed within that time,
+// where ssh alone waits for TCP to give up, many minutes. The beats are on the stream rather
+// than ssh's keep-alives (ServerAliveInterval) so that no option of the user's ssh
+// configuration is overridden and the stream test can show it without a network.
 #pragma once
 
 #include <sys/types.h>
@@ -18,20 +30,28 @@
 #include <cstddef>
 #include <string>
 
+#include "batch/job_slot.h"
+
 namespace batch {
 
 constexpr char kImageFrame = 'I';
 constexpr char kUnreadableFrame = 'N';
+constexpr char kPathFrame = 'P';
 constexpr char kMirrorResult = 'M';
 constexpr char kLogResult = 'F';
+constexpr char kBeatResult = 'H';
 constexpr size_t kNumberDigits = 20;
 constexpr size_t kImageHeader = 1 + 2 * kNumberDigits;
 constexpr size_t kResultHeader = 1 + kNumberDigits;
+constexpr int kBeatMs = 5'000;
+constexpr int kSilentLimitMs = 20'000;
 // Pipes this large take an image in a few steps; the pipes ssh gives the host's command are
 // 64 KiB otherwise, and ssh then moves its data in many small writes.
 constexpr int kPipeSize = 1 << 20;
 constexpr size_t kChunk = 1 << 20;
 
+// NUMBER in twenty digits.
+std::string fixedNumber(unsigned long long number);
 // KIND followed by each number in twenty digits.
 std::string frameHeader(char kind, unsigned long long first);
 std::string frameHeader(char kind, unsigned long long first, unsigned long long second);
@@ -49,16 +69,16 @@ ssize_t moveBytes(int from, off_t* offset, int to, size_t count, char* buffer, s
 
 // The host's side: runs in its job directory, reads images from standard input until it ends
 // between two images, and writes each result to standard output as soon as it is made.
+//   --serve SUFFIX                      images sent whole (a host that shares no files)
+//   --serve-paths OUTDIR SUFFIX SCRATCH paths of images it sees, mirrored into OUTDIR with its
+//                                       scratch under SCRATCH
 int serveImages(const char* suffix);
+int servePaths(const char* outdir, const char* suffix, const char* scratch);
 
-// The batch's side of one slot, started by the engine:
-//   --drive SCRATCH NAME OUTDIR SUFFIX FLAGS LOSTMARK ERRFILE -- SSH-COMMAND...
-// SSH-COMMAND reaches the host's serveImages. Images are drawn from SCRATCH/list at the place
-// SCRATCH/next holds, under a lock on SCRATCH/lock, until the list is done or LOSTMARK exists;
-// each image drawn is added to SCRATCH/job/NAME before it is sent. A result that arrived whole
-// is moved into OUTDIR and recorded on standard output as a job run here records it. The ssh
-// command's standard error goes to ERRFILE. Returns 0 when every image drawn came back, the
-// ssh command's status when it failed (255: the host was lost), 3 when results are missing.
-int driveHost(int argc, char** argv);
+// The batch's side of one slot on a host: draws images from the common queue, sends them
+// through the slot's ssh command, and records each result that is in OUTDIR as seen from
+// here. A host whose stream ends, breaks or falls silent while it holds images is given up:
+// marked lost with a reason, its images given back to the queue.
+int driveHost(SlotJob& job);
 
 }  // namespace batch

@@ -22,9 +22,12 @@
 #include "batch/image_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,6 +108,23 @@ bool writeFile(const std::string& path, const std::string& text) {
   return close(fd) == 0 && ok;
 }
 
+std::string readFile(const std::string& path) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return text;
+}
+
+long long monotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 namespace {
 
 std::string readReport(int fd) {
@@ -150,6 +170,31 @@ void writeCannotStart(int fd, int error) {
   vantor::runMirrorTool(vantor::obtainPixelGrid());
 }
 
+// Waits for the tool's run CHILD, beating while it runs if the share asks for it. A kernel
+// without process descriptors waits without beats.
+int waitForTool(const Share& share, pid_t child) {
+  int watched = share.beatFd >= 0 ? static_cast<int>(syscall(SYS_pidfd_open, child, 0)) : -1;
+  int status = -1;
+  for (;;) {
+    if (watched >= 0) {
+      pollfd watch = {watched, POLLIN, 0};
+      if (poll(&watch, 1, share.beatMs) == 0) {
+        writeAll(share.beatFd, share.beat.data(), share.beat.size());
+        continue;
+      }
+    }
+    pid_t done = waitpid(child, &status, watched >= 0 ? WNOHANG : 0);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) {
+      status = -1;
+      break;
+    }
+    if (stopSignal != 0) kill(child, SIGTERM);
+  }
+  if (watched >= 0) close(watched);
+  return status;
+}
+
 // Runs the tool's own code for the image in a child process, in the scratch directory; returns
 // its wait status, or -1 when no child could be made (the reason is then in the report). Every
 // signal is held from just before the fork until the child has dropped the worker's handlers,
@@ -171,12 +216,7 @@ int runTool(Share& share) {
     return -1;
   }
   if (stopSignal != 0) kill(child, SIGTERM);
-  int status;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-    if (stopSignal != 0) kill(child, SIGTERM);
-  }
-  return status;
+  return waitForTool(share, child);
 }
 
 std::string describeEnd(int status) {

@@ -21,6 +21,11 @@ struct Share {
   bool returned = false;  // on a host that sends the results back: no records of its own
   int reportFd = -1;  // the tool's standard error, kept in memory: the output's disk may be full
   int nullFd = -1;
+  // While the tool runs longer than BEATMS, BEAT is written to BEATFD every BEATMS: a host
+  // that mirrors a large image is not taken for a silent one.
+  int beatFd = -1;
+  int beatMs = 0;
+  std::string beat;
 };
 
 enum class Outcome { kMirrored, kFailed, kStopped };
@@ -30,6 +35,10 @@ void say(const std::string& line);
 void record(char kind, const std::string& text);
 void removeQuietly(const std::string& path);
 bool writeFile(const std::string& path, const std::string& text);
+// The whole of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+// Milliseconds on a clock that only moves forward.
+long long monotonicMs();
 std::string absolutePath(const std::string& path);
 
 // The base name of an image: its file name without a final ".pgm".

@@ -60,7 +60,13 @@ done
 [[ $(grep -c 'failed: ' "$work/stderr") == 6 ]] || die "not one failure line per failed image"
 [[ -s $out/vantor16bit-batch.joblog ]] || die "no job log"
 expect_no_scratch "$out"
-[[ $(find "$out" -type f | wc -l) == $((200 + 1 + 6 + 1)) ]] || die "stray files in $out"
+[[ $(find "$out" -type f | wc -l) == $((200 + 1 + 6 + 2)) ]] || die "stray files in $out"
+# The record of outcomes: one line an image, the host that mirrored it here.
+results=$out/vantor16bit-batch.results
+[[ $(grep -c $'^mirrored\t:\t' "$results") == 200 && $(grep -c $'^failed\t' "$results") == 7 &&
+  $(wc -l <"$results") == 207 ]] || die "record of outcomes: $(cat "$results")"
+grep -qxF "failed	-	$missing" "$results" || die "the missing image not recorded as failed"
+grep -qxF "failed	:	${bad[0]}" "$results" || die "a failed image not recorded: $(cat "$results")"
 
 # Repaired images, resumed: only they run, and their logs go.
 bad+=("$missing")

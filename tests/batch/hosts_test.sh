@@ -4,9 +4,11 @@
 # --transfer, this machine and the host together, and (on a folder both see) without
 # --transfer, each give the same mirrors and logs as one machine; relative --hosts and -F files
 # work, as does a host with the tool and little else; hosts that cannot run the batch are named
-# before anything runs; and a host lost after its work but before its results return counts
-# none of them, says so in one line, and leaves the rest to --resume, after which every image
-# is mirrored once and nothing is left on it.
+# before anything runs; a host lost after its work but before its results return counts none
+# of them and says so in one line: beside this machine its images go back and all are
+# mirrored in the same batch, alone the rest is left to --resume, after which every image is
+# mirrored once and nothing is left on it; a host whose link goes down is given up within the
+# stream's silence limit.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -65,7 +67,7 @@ run_batch() {
 
 # same_as_local OUTDIR: the mirrors and logs in OUTDIR are those of the single-machine run.
 same_as_local() {
-  diff -r -x vantor16bit-batch.joblog "$work/local" "$1" >&2 || die "$1 differs from one machine"
+  diff -r -x vantor16bit-batch.joblog -x vantor16bit-batch.results "$work/local" "$1" >&2 || die "$1 differs from one machine"
 }
 
 # host_worked: the host ran some jobs since the last call.
@@ -101,10 +103,10 @@ same_as_local "$work/private/bare"
 
 # A folder both see: no --transfer needed. Its log names the image where the host sees it.
 run_batch "$shared/out" shared_images --hosts "$work/host-only"
-diff -r -x vantor16bit-batch.joblog -x "broken 'one'.log" "$work/local" "$shared/out" >&2 ||
+diff -r -x vantor16bit-batch.joblog -x vantor16bit-batch.results -x "broken 'one'.log" "$work/local" "$shared/out" >&2 ||
   die "the shared run differs from one machine"
 expect_log "$shared/in/broken 'one'.pgm" "$shared/out/broken 'one'.log"
-[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host"
+[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host: $(find "$host_tmp" -mindepth 1)"
 
 # Hosts that cannot run the batch, each named before anything runs.
 bad_host() {
@@ -121,7 +123,9 @@ bad_host() {
 bad_host notmp "host notmp cannot make a folder in its TMPDIR, which --transfer needs" --transfer
 bad_host notool "host notool has no vantor16bit on its PATH" --transfer
 bad_host nshost "host nshost cannot read ${images[0]}: give --transfer"
-bad_host gone "cannot reach host gone"
+bad_host gone "cannot reach host gone: "
+grep -q '^vantor16bit-batch: cannot reach host gone: .*[^[:space:]]' "$work/stderr" ||
+  die "no reason why the host cannot be reached: $(cat "$work/stderr")"
 
 # A missing image first in its job fails alone, named before any job as on one machine.
 missing=("$in/missing.pgm" "${images[@]:0:5}")
@@ -134,22 +138,53 @@ run_one() {
 }
 run_one "$work/private/missing-local"
 run_one "$work/private/missing-host" --hosts "$work/host-only" --transfer
-diff -r -x vantor16bit-batch.joblog "$work/private/missing-local" "$work/private/missing-host" >&2 ||
+diff -r -x vantor16bit-batch.joblog -x vantor16bit-batch.results "$work/private/missing-local" "$work/private/missing-host" >&2 ||
   die "a missing image on the host differs from one machine"
 
-# The host lost at the worst moment: its work done, its results not yet sent.
+# lost_line REASON-PATTERN: the one line of the lost host (and nothing else but failures), which
+# gives a reason; sets given to the images it says went back.
+lost_line() {
+  local line
+  line=$(grep -v -e '^vantor16bit-batch: failed: ' -e '^--- ' -e "/broken 'one'.pgm: " -e '^At line' \
+    -e '^No traceback' -e '^Runtime error' "$work/stderr" || true)
+  [[ $line =~ ^"vantor16bit-batch: host nshost was lost with "([1-9][0-9]*)" images in hand ("($1)"); they went back to the queue"$ ]] ||
+    die "not one line for the lost host, with a reason: $(cat "$work/stderr")"
+  given=${BASH_REMATCH[1]}
+}
+
+# lose_host HOSTS: the batch of all images into $out over HOSTS with --transfer, the host
+# taken away at the worst moment (its work done, its results not yet sent); sets status.
+lose_host() {
+  mkdir -p "$out"
+  touch "$work/hook.armed"
+  "$batch" -j 2 --hosts "$1" --transfer -o "$out" "${images[@]}" >"$work/stdout" \
+    2>"$work/stderr" &
+  local pid=$!
+  for _ in $(seq 1 300); do [[ -e $work/hook.reached ]] && break; sleep 0.1; done
+  [[ -e $work/hook.reached ]] || die "no job reached the host"
+  stop_host
+  status=0
+  wait "$pid" || status=$?
+  rm -f "$work/hook.armed" "$work/hook.reached"
+}
+
+# A host lost beside this machine, at the worst moment (its work done, its results not yet
+# sent): what it held goes back, and this machine mirrors every image in the same batch.
+out=$work/private/lost-beside
+lose_host "$work/both"
+[[ $status == 2 && $(cat "$work/stdout") == "60 mirrored, 1 failed, 0 skipped" ]] ||
+  die "a host lost beside this machine: status $status, $(cat "$work/stdout" "$work/stderr")"
+lost_line '[^)]+'
+same_as_local "$out"
+! grep -q $'\tnshost\t' "$out/vantor16bit-batch.results" || die "the lost host's images counted"
+# Killed at once, the host's jobs left their scratch, for the next batch into this OUTDIR.
+rm -rf "${host_tmp:?}"/*
+start_host_sshd || die "the test host did not start again"
+
+# The host lost at the worst moment with no other host: nothing it held counts, one line says
+# so, and the rest is left to --resume.
 out=$work/private/lost
-mkdir -p "$out"
-touch "$work/hook.armed"
-"$batch" -j 2 --hosts "$work/both" --transfer -o "$out" "${images[@]}" >"$work/stdout" \
-  2>"$work/stderr" &
-pid=$!
-for _ in $(seq 1 300); do [[ -e $work/hook.reached ]] && break; sleep 0.1; done
-[[ -e $work/hook.reached ]] || die "no job reached the host"
-stop_host
-status=0
-wait "$pid" || status=$?
-rm -f "$work/hook.armed"
+lose_host "$work/host-only"
 [[ $status == 2 ]] || die "status $status with a host lost, not 2: $(cat "$work/stderr")"
 read -r counted _ _ _ _ _ rest < <(head -n 1 "$work/stdout")
 present=$(find "$out" -name '*.pgm' | wc -l)
@@ -157,15 +192,12 @@ logs=$(find "$out" -name '*.log' | wc -l)
 [[ $(head -n 1 "$work/stdout") == "$counted mirrored, $logs failed, 0 skipped, "* ]] ||
   die "summary with a host lost: $(cat "$work/stdout")"
 ((counted == present && counted < 60)) || die "$counted counted, $present mirrors present"
-[[ $rest == *"not returned"* ]] || die "no images counted as not returned: $(cat "$work/stdout")"
+[[ $rest == *"$given not returned" ]] || die "not the images in hand as not returned: $(cat "$work/stdout")"
 [[ $(tail -n 1 "$work/stdout") == "the same command with --resume finishes the "* ]] ||
   die "no word of --resume: $(cat "$work/stdout")"
-[[ $(grep -c 'nshost' "$work/stderr") == 1 ]] || die "not one line for the lost host: $(cat "$work/stderr")"
-! grep -v -e '^vantor16bit-batch: failed: ' -e '^--- ' -e "/broken 'one'.pgm: " -e '^At line' \
-  -e '^No traceback' -e '^Runtime error' -e '^vantor16bit-batch: host nshost was lost' \
-  "$work/stderr" || die "more than one line for the lost host"
-grep -q "host nshost was lost with [1-9][0-9]* images in hand" "$work/stderr" ||
-  die "the lost host not named: $(cat "$work/stderr")"
+lost_line '[^)]+'
+[[ $(grep -c $'^not returned\tnshost\t' "$out/vantor16bit-batch.results") == "$given" ]] ||
+  die "the record of outcomes: $(cat "$out/vantor16bit-batch.results")"
 done_before=()
 for image in "${images[@]}"; do
   name=${image##*/}
@@ -187,7 +219,7 @@ for entry in "${done_before[@]}"; do
   [[ $name$'\t'$(stat -c %i:%Y "$out/$name") == "$entry" ]] || die "$name was mirrored again"
 done
 same_as_local "$out"
-[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host"
+[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host: $(find "$host_tmp" -mindepth 1)"
 
 # Ctrl-C while the host works: the batch, and the jobs on the host, stop and clean up.
 out=$work/private/stopped
@@ -207,9 +239,44 @@ for _ in $(seq 1 50); do
   [[ -n $(find "$host_tmp" -mindepth 1 -print -quit) ]] || break
   sleep 0.1
 done
-[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host"
+[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host: $(find "$host_tmp" -mindepth 1)"
 # shellcheck disable=SC2009 # the host's own processes, by namespace
 ! ip netns pids "$host_ns" | xargs -r ps -o args= -p | grep -v '^sshd: .*listener' ||
   die "processes left on the host"
-echo "a second host: same results as one machine; lost at the worst moment, then resumed;"
-echo "stopped by SIGINT with nothing left on the host"
+# The host's link taken down mid-batch, with no reset: the host falls silent, is given up
+# within the time the stream allows it (20 s), and --resume finishes once it is back.
+out=$work/private/silent
+mkdir -p "$out"
+rm -f "$work/host-worker.log"
+start=$SECONDS
+"$batch" -j 2 --hosts "$work/host-only" --transfer -o "$out" "$in/large/"*.pgm >"$work/stdout" \
+  2>"$work/stderr" &
+pid=$!
+for _ in $(seq 1 300); do [[ -s $work/host-worker.log ]] && break; sleep 0.1; done
+[[ -s $work/host-worker.log ]] || die "no job reached the host"
+ip link set "$veth" down
+down=$SECONDS
+status=0
+wait "$pid" || status=$?
+ended=$((SECONDS - down))
+ip link set "$veth" up
+((ended <= 40)) || die "the batch took $ended s to end after the link went down"
+[[ $status == 2 ]] || die "status $status with the link down, not 2: $(cat "$work/stderr")"
+read -r counted _ _ _ _ _ rest < <(head -n 1 "$work/stdout")
+present=$(find "$out" -name '*.pgm' | wc -l)
+((counted == present && counted < 200)) || die "link down: $counted counted, $present present"
+lost_line 'silent for 20 s'
+[[ $rest == *"not returned" || $rest == *"not run, $given not returned" ]] ||
+  die "link down: $(cat "$work/stdout")"
+# The host's side of the cut connection may linger until TCP gives up: start it afresh.
+stop_host
+start_host_sshd || die "the test host did not start again"
+status=0
+"$batch" -j 2 --hosts "$work/host-only" --transfer --resume -o "$out" "$in/large/"*.pgm \
+  >"$work/stdout" 2>"$work/stderr" || status=$?
+[[ $status == 0 && $(cat "$work/stdout") == "$((200 - counted)) mirrored, 0 failed, $counted skipped" ]] ||
+  die "resume after the link came back: status $status, $(cat "$work/stdout" "$work/stderr")"
+echo "link down: ended $ended s after, $counted of 200 counted, the rest resumed ($((SECONDS - start)) s)"
+
+echo "a second host: same results as one machine; lost at the worst moment beside this machine"
+echo "and alone, then resumed; silent, then resumed; stopped by SIGINT with nothing left on it"
