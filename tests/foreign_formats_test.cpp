@@ -1,5 +1,6 @@
-// The first record of an input image: the magics of the other Netpbm formats are refused with a
-// message naming the format and its conversion; every other record is not.
+// The first record of an input image: the magics of the other Netpbm formats, and "P2" with values
+// after it on the same record, are refused with a message saying how to convert the file; every
+// other record is not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,9 +37,26 @@ TEST(DescribeForeignFormat, OtherNetpbmFormatsAreNamed) {
   for (const auto& c : cases) EXPECT_EQ(describe(c.record), c.text) << c.record;
 }
 
+TEST(DescribeForeignFormat, ValuesOnTheGraymapMagicRecordAreRefused) {
+  const std::string refused =
+      "scene01.pgm has values after P2 on its first line: put P2 on a line of its own, as "
+      "pnmtoplainpnm writes it";
+  const char* records[] = {"P2 3 2 255",  "P2 3",  "P2\t 3 2", "P23 2 255",
+                           "P2 -3 2 255", "P2 +3", "P2 .5",    "P2 -.5"};
+  for (const char* record : records) EXPECT_EQ(describe(record), refused) << record;
+}
+
 TEST(DescribeForeignFormat, AnyOtherFirstRecordIsPassedOver) {
   const std::string records[] = {"P2",
-                                 "P2 3 2 255",
+                                 "P2   ",
+                                 "P2\t",
+                                 "P2\r",
+                                 "P2 # made by hand 3 2 255",
+                                 "P2#3",
+                                 "P2 -",
+                                 "P2 .",
+                                 "P2 - 3",
+                                 "P2 x3",
                                  "P8",
                                  "P0",
                                  "Px",

@@ -1,11 +1,14 @@
-// The first record of an input image that plainly belongs to another Netpbm format, and the
-// message that names the format and the conversion to a plain graymap. Any other first record,
-// "P2" or not, is passed over unread.
+// The first record of an input image that plainly belongs to another Netpbm format, or that is a
+// graymap's magic with its dimension values on the same record, and the message that says how to
+// make it a graymap the header scan reads. Any other first record, "P2" or not, is passed over
+// unread.
 //   "P5"        -> binary graymap: convert it with pnmtoplainpnm
 //   "P5 3 2 255" -> the same (the magic may share its record)
-//   "P8", "p5", " P5", "P" -> not refused
+//   "P2 3 2 255", "P2-3" -> values on the magic's record: P2 on a record of its own
+//   "P2", "P2  ", "P2 # made by hand", "P8", "p5", " P5", "P" -> not refused
 #include <cstdio>
 
+#include "textio/samples/character_classes.h"
 #include "tool/mirror_tool.h"
 
 namespace vantor {
@@ -28,10 +31,33 @@ constexpr ForeignFormat kForeignFormats[] = {
     {'7', "%.*s is a PAM image (P7): convert it with pamtopnm, ppmtopgm and pnmtoplainpnm"},
 };
 
+// The header scan passes over the first record whole, so values standing after "P2" on it would
+// be lost and the samples taken for the dimensions.
+constexpr char kValuesOnMagicRecord[] =
+    "%.*s has values after P2 on its first line: put P2 on a line of its own, as pnmtoplainpnm "
+    "writes it";
+
+bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// "P2", then blanks, then the start of a number: a digit, or a sign or decimal point before one.
+bool holdsValuesAfterGraymapMagic(const unsigned char* record, size_t recordLength) {
+  if (recordLength < 2 || record[0] != 'P' || record[1] != '2') return false;
+  size_t at = 2;
+  while (at < recordLength && isBlank(record[at])) ++at;
+  if (at < recordLength && (record[at] == '+' || record[at] == '-')) ++at;
+  if (at < recordLength && record[at] == '.') ++at;
+  return at < recordLength && textio::isDigit(record[at]);
+}
+
 }  // namespace
 
 bool describeForeignFormat(const unsigned char* record, size_t recordLength, const char* fileName,
                            size_t fileNameLength, char (&text)[kForeignFormatTextLength]) {
+  if (holdsValuesAfterGraymapMagic(record, recordLength)) {
+    std::snprintf(text, sizeof text, kValuesOnMagicRecord, static_cast<int>(fileNameLength),
+                  fileName);
+    return true;
+  }
   if (recordLength < 2 || record[0] != 'P') return false;
   for (const ForeignFormat& format : kForeignFormats) {
     if (record[1] != format.digit) continue;

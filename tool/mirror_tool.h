@@ -61,8 +61,8 @@ struct ImageFile {
 void nameImageFile(const char (&baseName)[kNameLength], bool cut, ImageFile& file);
 
 // When `record`, the first record of the input image `fileName` (trailing blanks dropped),
-// begins with the magic of another Netpbm format, fills `text` with the message that names the
-// format and how to convert the file, and returns true.
+// begins with the magic of another Netpbm format, or with "P2" and a value after it, fills `text`
+// with the message that says how to convert the file, and returns true.
 inline constexpr size_t kForeignFormatTextLength = 160;
 bool describeForeignFormat(const unsigned char* record, size_t recordLength, const char* fileName,
                            size_t fileNameLength, char (&text)[kForeignFormatTextLength]);

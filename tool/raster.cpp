@@ -15,27 +15,37 @@ namespace {
 
 constexpr char kReadingData[] = "Reading data...";
 constexpr char kImageTooLarge[] = "Image of %d columns and %d rows does not fit the %d x %d grid";
+constexpr char kNegativeDimension[] = "Image of %d columns and %d rows has a negative dimension";
 
 void announceLoad() {
   writeStatement(Statement::AnnounceReading, Connection::Console, kFreeFormat,
                  [] { textio::writeCharacter(kReadingData, sizeof kReadingData - 1); });
 }
 
+bool hasNegativeSide(const ImageDimensions& dimensions) {
+  return dimensions.ncols < 0 || dimensions.nrows < 0;
+}
+
 bool fitsGrid(const ImageDimensions& dimensions) {
-  // A side of 0 or less has no items at all, so only images that would store a sample are
-  // held to the grid's size.
-  if (dimensions.ncols < 1 || dimensions.nrows < 1) return true;
+  // A side of 0 has no items at all, so only images that would store a sample are held to the
+  // grid's size.
+  if (dimensions.ncols == 0 || dimensions.nrows == 0) return true;
   return dimensions.ncols <= kGridSide && dimensions.nrows <= kGridSide;
 }
 
-// The read statement fails in place of the load, so a sample can never land outside the block;
-// it names the image connection like any failing read of it.
-void refuseOversizeImage(const ImageDimensions& dimensions) {
+// The read statement fails in place of the load, so a sample can never land outside the block
+// and no output is written with a dimension record that describes no image; it names the image
+// connection like any failing read of it.
+void refuseImage(const ImageDimensions& dimensions) {
   statementFrame(Statement::ReadSamples, Wanted::NoOutcome, [&] {
     textio::recordConnection(*textio::findConnection(connectionNumber(Connection::Image)));
     char text[sizeof kImageTooLarge + 4 * 11];
-    std::snprintf(text, sizeof text, kImageTooLarge, dimensions.ncols, dimensions.nrows, kGridSide,
-                  kGridSide);
+    if (hasNegativeSide(dimensions)) {
+      std::snprintf(text, sizeof text, kNegativeDimension, dimensions.ncols, dimensions.nrows);
+    } else {
+      std::snprintf(text, sizeof text, kImageTooLarge, dimensions.ncols, dimensions.nrows,
+                    kGridSide, kGridSide);
+    }
     textio::raiseCondition(textio::ConditionKind::ItemConversion, text);
   });
 }
@@ -43,7 +53,7 @@ void refuseOversizeImage(const ImageDimensions& dimensions) {
 // The items run down the file's rows, from grid row nrows to 1, and along each row from column
 // 1 to ncols: in the grid's order, so they are stored one after the other.
 void readSamples(PixelGrid grid, const ImageDimensions& dimensions) {
-  bool noItems = dimensions.nrows < 1 || dimensions.ncols < 1;
+  bool noItems = dimensions.nrows == 0 || dimensions.ncols == 0;
   readStatement(Statement::ReadSamples, Connection::Image, Wanted::NoOutcome,
                 noItems ? ItemList::Empty : ItemList::Given, [&](textio::TextUnit& unit) {
                   // The grid holds the rows one after the other, so the items are one run
@@ -58,10 +68,10 @@ void readSamples(PixelGrid grid, const ImageDimensions& dimensions) {
 
 void loadRaster(PixelGrid grid, const ImageDimensions& dimensions) {
   announceLoad();
-  if (fitsGrid(dimensions)) {
+  if (!hasNegativeSide(dimensions) && fitsGrid(dimensions)) {
     readSamples(grid, dimensions);
   } else {
-    refuseOversizeImage(dimensions);
+    refuseImage(dimensions);
   }
   closeStatement(Statement::CloseInput, Connection::Image);
 }
