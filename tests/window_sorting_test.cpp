@@ -59,31 +59,30 @@ struct DecimalSse2 {
   }
 };
 
-struct IntegerAvx2 : IntegerSse2 {
-  static bool available() { return avx2Available(); }
-  static Sorting vector(const unsigned char* text) {
+// The 32-byte forms, where this build has them.
 #if defined(VANTOR_AVX2_FORMS)
-    return fields(integer_run_avx2::classifyRunWindow(text));
+Sorting avx2Sorting(IntegerSse2, const unsigned char* text) {
+  return fields(integer_run_avx2::classifyRunWindow(text));
+}
+Sorting avx2Sorting(DecimalSse2, const unsigned char* text) {
+  return fields(decimal_run_avx2::classifyDecimalWindow(text));
+}
 #else
-    return portable(text);
+template <class Sse2Form>
+Sorting avx2Sorting(Sse2Form, const unsigned char* text) {
+  return Sse2Form::portable(text);
+}
 #endif
-  }
-};
 
-struct DecimalAvx2 : DecimalSse2 {
+template <class Sse2Form>
+struct Avx2 : Sse2Form {
   static bool available() { return avx2Available(); }
-  static Sorting vector(const unsigned char* text) {
-#if defined(VANTOR_AVX2_FORMS)
-    return fields(decimal_run_avx2::classifyDecimalWindow(text));
-#else
-    return portable(text);
-#endif
-  }
+  static Sorting vector(const unsigned char* text) { return avx2Sorting(Sse2Form{}, text); }
 };
 
 template <class Form>
 class WindowSorting : public ::testing::Test {};
-using Forms = ::testing::Types<IntegerSse2, DecimalSse2, IntegerAvx2, DecimalAvx2>;
+using Forms = ::testing::Types<IntegerSse2, DecimalSse2, Avx2<IntegerSse2>, Avx2<DecimalSse2>>;
 TYPED_TEST_SUITE(WindowSorting, Forms);
 
 TYPED_TEST(WindowSorting, EveryByteAtEveryPlace) {

@@ -2,7 +2,7 @@
 // values, repeat counts, the records a read statement consumes, and the conditions of a read
 // statement with their item numbers. Numeric values are read by numeric_input.
 //
-// A read statement, as the tool writes it:
+// A read statement, step by step:
 //   beginStatement(source, number, wantsError, wantsEndOfFile);
 //   TextUnit* unit = startRead(connection);
 //   beginFreeFormatRead(*unit);

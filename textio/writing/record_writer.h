@@ -2,7 +2,7 @@
 // fields of an edit format such as "(A,F8.3)"; nearestInteger for the samples (the whole
 // statement of a mirrored row of them is textio/rows/rounded_record.h).
 //
-// A write statement, as the tool writes it:
+// A write statement, step by step:
 //   beginStatement(source, number, false, false);
 //   beginWrite(connection, "(A,F8.3)");   // or nullptr for free format
 //   writeCharacter("# pixsiz ", 9); writeReal(pixsiz);
