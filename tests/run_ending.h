@@ -40,6 +40,13 @@ inline bool takeNumber(std::string_view& text, int64_t& number) {
   return count > 0;
 }
 
+inline bool takeSignedNumber(std::string_view& text, int64_t& number) {
+  bool negative = takePrefix(text, "-");
+  if (!takeNumber(text, number)) return false;
+  if (negative) number = -number;
+  return true;
+}
+
 // Which forms of the location line each statement can have: the reads and writes name their
 // connection, the opens, closes and the rewind never do.
 enum class Form { None, Bare, ParameterFile, Image, Console };
@@ -139,12 +146,14 @@ inline bool isKnownMessage(std::string_view text) {
       return true;
     }
   }
-  // An image larger than the grid is refused before any sample is stored.
+  // An image larger than the grid, or with a negative side, is refused before any sample is
+  // stored.
   std::string_view rest = text;
   int64_t columns = 0;
   int64_t rows = 0;
-  if (takePrefix(rest, "Image of ") && takeNumber(rest, columns) &&
-      takePrefix(rest, " columns and ") && takeNumber(rest, rows)) {
+  if (takePrefix(rest, "Image of ") && takeSignedNumber(rest, columns) &&
+      takePrefix(rest, " columns and ") && takeSignedNumber(rest, rows)) {
+    if (columns < 0 || rows < 0) return rest == " rows has a negative dimension";
     return rest == " rows does not fit the 2200 x 2200 grid";
   }
   rest = text;
@@ -158,17 +167,23 @@ inline bool isKnownMessage(std::string_view text) {
     constexpr std::string_view kTail = "' and .pgm exceed 60 characters";
     return rest.size() > kTail.size() && rest.substr(rest.size() - kTail.size()) == kTail;
   }
-  // An input of another Netpbm format, refused at its first record.
-  static constexpr std::string_view kForeignFormats[] = {
-      " is a plain bitmap (P1): convert it with pgmtopgm and pnmtoplainpnm",
-      " is a plain pixmap (P3): convert it with ppmtopgm and pnmtoplainpnm",
-      " is a binary bitmap (P4): convert it with pgmtopgm and pnmtoplainpnm",
-      " is a binary graymap (P5): convert it with pnmtoplainpnm",
-      " is a binary pixmap (P6): convert it with ppmtopgm and pnmtoplainpnm",
-      " is a PAM image (P7): convert it with pamtopnm, ppmtopgm and pnmtoplainpnm",
+  // An input of another Netpbm format, or with values after P2 on its first record, refused at
+  // that record with the command line that converts it.
+  static constexpr std::string_view kKeepLines = "; man vantor16bit shows how to keep its # lines";
+  static constexpr std::string_view kFirstRecordRefusals[] = {
+      " is a plain bitmap (P1): convert it with pgmtopgm < ",
+      " is a plain pixmap (P3): convert it with ppmtopgm ",
+      " is a binary bitmap (P4): convert it with pgmtopgm < ",
+      " is a binary graymap (P5): convert it with pnmtoplainpnm ",
+      " is a binary pixmap (P6): convert it with ppmtopgm ",
+      " is a PAM image (P7): convert it with pamtopnm ",
+      " has values after P2 on its first line: put P2 on a line of its own, as pnmtoplainpnm ",
   };
-  for (std::string_view tail : kForeignFormats) {
-    if (text.size() > tail.size() && text.substr(text.size() - tail.size()) == tail) return true;
+  if (text.size() > kKeepLines.size() &&
+      text.substr(text.size() - kKeepLines.size()) == kKeepLines) {
+    for (std::string_view middle : kFirstRecordRefusals) {
+      if (text.find(middle) != std::string_view::npos) return true;
+    }
   }
   for (int error = 1; error < 134; ++error) {
     if (text == strerror(error)) return true;

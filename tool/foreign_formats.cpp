@@ -2,7 +2,7 @@
 // graymap's magic with its dimension values on the same record, and the message that says how to
 // make it a graymap the header scan reads. Any other first record, "P2" or not, is passed over
 // unread.
-//   "P5"        -> binary graymap: convert it with pnmtoplainpnm
+//   "P5"        -> binary graymap: convert it with pnmtoplainpnm NAME
 //   "P5 3 2 255" -> the same (the magic may share its record)
 //   "P2 3 2 255", "P2-3" -> values on the magic's record: P2 on a record of its own
 //   "P2", "P2  ", "P2 # made by hand", "P8", "p5", " P5", "P" -> not refused
@@ -17,25 +17,33 @@ namespace {
 
 struct ForeignFormat {
   unsigned char digit;  // the magic is 'P' and this digit
-  const char* text;     // the file name, then what the file is and how to convert it
+  const char* what;     // what the file is
+  const char* before;   // the command that converts it runs as before, the file name, after
+  const char* after;
 };
 
-// The conversions end in a plain graymap: colour goes to grey, a bitmap to a graymap, a PAM
-// image of any tuple type to a graymap by way of its nearest PNM form.
+// The conversions end in a plain graymap on standard output: colour goes to grey, a bitmap to a
+// graymap, a PAM image of any tuple type to a graymap by way of its nearest PNM form. Each is a
+// command line that runs as shown (pgmtopgm reads standard input only).
 constexpr ForeignFormat kForeignFormats[] = {
-    {'1', "%.*s is a plain bitmap (P1): convert it with pgmtopgm and pnmtoplainpnm"},
-    {'3', "%.*s is a plain pixmap (P3): convert it with ppmtopgm and pnmtoplainpnm"},
-    {'4', "%.*s is a binary bitmap (P4): convert it with pgmtopgm and pnmtoplainpnm"},
-    {'5', "%.*s is a binary graymap (P5): convert it with pnmtoplainpnm"},
-    {'6', "%.*s is a binary pixmap (P6): convert it with ppmtopgm and pnmtoplainpnm"},
-    {'7', "%.*s is a PAM image (P7): convert it with pamtopnm, ppmtopgm and pnmtoplainpnm"},
+    {'1', "a plain bitmap (P1)", "pgmtopgm < ", " | pnmtoplainpnm"},
+    {'3', "a plain pixmap (P3)", "ppmtopgm ", " | pnmtoplainpnm"},
+    {'4', "a binary bitmap (P4)", "pgmtopgm < ", " | pnmtoplainpnm"},
+    {'5', "a binary graymap (P5)", "pnmtoplainpnm ", ""},
+    {'6', "a binary pixmap (P6)", "ppmtopgm ", " | pnmtoplainpnm"},
+    {'7', "a PAM image (P7)", "pamtopnm ", " | ppmtopgm | pnmtoplainpnm"},
 };
+
+// The name, what the file is, then the command line with the name in it. The conversions drop
+// the comment lines, and with them the georeferencing; the manual page shows how to keep them.
+constexpr char kForeignFormatText[] =
+    "%.*s is %s: convert it with %s%.*s%s; man vantor16bit shows how to keep its # lines";
 
 // The header scan passes over the first record whole, so values standing after "P2" on it would
 // be lost and the samples taken for the dimensions.
 constexpr char kValuesOnMagicRecord[] =
     "%.*s has values after P2 on its first line: put P2 on a line of its own, as pnmtoplainpnm "
-    "writes it";
+    "%.*s does; man vantor16bit shows how to keep its # lines";
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
@@ -54,14 +62,16 @@ bool holdsValuesAfterGraymapMagic(const unsigned char* record, size_t recordLeng
 bool describeForeignFormat(const unsigned char* record, size_t recordLength, const char* fileName,
                            size_t fileNameLength, char (&text)[kForeignFormatTextLength]) {
   if (holdsValuesAfterGraymapMagic(record, recordLength)) {
-    std::snprintf(text, sizeof text, kValuesOnMagicRecord, static_cast<int>(fileNameLength),
-                  fileName);
+    int length = static_cast<int>(fileNameLength);
+    std::snprintf(text, sizeof text, kValuesOnMagicRecord, length, fileName, length, fileName);
     return true;
   }
   if (recordLength < 2 || record[0] != 'P') return false;
   for (const ForeignFormat& format : kForeignFormats) {
     if (record[1] != format.digit) continue;
-    std::snprintf(text, sizeof text, format.text, static_cast<int>(fileNameLength), fileName);
+    int length = static_cast<int>(fileNameLength);
+    std::snprintf(text, sizeof text, kForeignFormatText, length, fileName, format.what,
+                  format.before, length, fileName, format.after);
     return true;
   }
   return false;

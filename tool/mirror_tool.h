@@ -62,8 +62,9 @@ void nameImageFile(const char (&baseName)[kNameLength], bool cut, ImageFile& fil
 
 // When `record`, the first record of the input image `fileName` (trailing blanks dropped),
 // begins with the magic of another Netpbm format, or with "P2" and a value after it, fills `text`
-// with the message that says how to convert the file, and returns true.
-inline constexpr size_t kForeignFormatTextLength = 160;
+// with the message that says how to convert the file, and returns true. The message names the
+// file twice, in its text and in the command line, so its room is for two 60-character names.
+inline constexpr size_t kForeignFormatTextLength = 320;
 bool describeForeignFormat(const unsigned char* record, size_t recordLength, const char* fileName,
                            size_t fileNameLength, char (&text)[kForeignFormatTextLength]);
 
