@@ -11,6 +11,7 @@
 
 #include "textio/failure_report.h"
 #include "textio/records/text_unit.h"
+#include "textio/rows/rounded_record.h"
 #include "textio/writing/record_writer.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "fuzz/read_whole.h"
 #include "textio/failure_report.h"
 #include "textio/records/text_unit.h"
+#include "textio/rows/rounded_record.h"
 #include "textio/vector_support.h"
 #include "textio/writing/record_writer.h"
 

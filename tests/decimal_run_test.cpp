@@ -1,7 +1,7 @@
-// The decimal run: the vector and the portable sorting of a window agree on every byte, and
-// the portable, SSE2 and AVX2 runs take the same samples, each one a plain sample whose value is
-// the one the standard library reads, and stop where the per-item paths must take over: before
-// another form, and before a quotient that lies exactly halfway between two floats.
+// The decimal run (its window sorting is swept in window_sorting_test.cpp): the portable, SSE2
+// and AVX2 runs take the same samples, each one a plain sample whose value is the one the
+// standard library reads, and stop where the per-item paths must take over: before another
+// form, and before a quotient that lies exactly halfway between two floats.
 #include "textio/samples/decimal_run.h"
 
 #include <gtest/gtest.h>
@@ -20,47 +20,6 @@
 
 namespace textio {
 namespace {
-
-TEST(DecimalRun, WindowSortingAgreesWithPortable) {
-  if constexpr (!kRunHasVector) GTEST_SKIP() << "no vector sorting on this processor";
-  unsigned char text[kRunWindow];
-  auto expectSame = [&text](const char* what) {
-    DecimalWindow vector = classifyDecimalWindow<true>(text);
-    DecimalWindow portable = classifyDecimalWindowPortable(text);
-    ASSERT_EQ(vector.digits, portable.digits) << what;
-    ASSERT_EQ(vector.blanks, portable.blanks) << what;
-    ASSERT_EQ(vector.points, portable.points) << what;
-  };
-  for (size_t place = 0; place < kRunWindow; ++place) {
-    for (int byte = 0; byte < 256; ++byte) {
-      for (size_t i = 0; i < kRunWindow; ++i) text[i] = i % 6 == 0 ? ' ' : i % 6 == 3 ? '.' : '5';
-      text[place] = static_cast<unsigned char>(byte);
-      expectSame("one byte");
-    }
-  }
-}
-
-// Where the processor has AVX2, the run's windows are sorted by its 32-byte form: it must agree
-// with the portable sorting on every byte at every place.
-TEST(DecimalRun, Avx2WindowSortingAgreesWithPortable) {
-#if defined(VANTOR_AVX2_FORMS)
-  if (!avx2InUse()) GTEST_SKIP() << "no AVX2 on this processor";
-  unsigned char text[kRunWindow];
-  for (size_t place = 0; place < kRunWindow; ++place) {
-    for (int byte = 0; byte < 256; ++byte) {
-      for (size_t i = 0; i < kRunWindow; ++i) text[i] = i % 6 == 0 ? ' ' : i % 6 == 3 ? '.' : '5';
-      text[place] = static_cast<unsigned char>(byte);
-      DecimalWindow avx2 = decimal_run_avx2::classifyDecimalWindow(text);
-      DecimalWindow portable = classifyDecimalWindowPortable(text);
-      ASSERT_EQ(avx2.digits, portable.digits) << place << " " << byte;
-      ASSERT_EQ(avx2.blanks, portable.blanks) << place << " " << byte;
-      ASSERT_EQ(avx2.points, portable.points) << place << " " << byte;
-    }
-  }
-#else
-  GTEST_SKIP() << "no AVX2 forms in this build";
-#endif
-}
 
 template <bool kVector>
 RunResult takeRun(const std::string& record, size_t position, int32_t count) {

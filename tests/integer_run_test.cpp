@@ -1,6 +1,6 @@
-// The integer run: the vector and the portable sorting of a window agree on every byte, and
-// the portable, SSE2 and AVX2 runs take the same samples, each one a plain sample whose value is
-// the one the standard library reads, and stop where the per-item paths must take over.
+// The integer run (its window sorting is swept in window_sorting_test.cpp): the portable, SSE2
+// and AVX2 runs take the same samples, each one a plain sample whose value is the one the
+// standard library reads, and stop where the per-item paths must take over.
 #include "textio/samples/integer_run.h"
 
 #include <gtest/gtest.h>
@@ -17,33 +17,6 @@
 
 namespace textio {
 namespace {
-
-// Every byte value at every place, among digits and blanks; then random mixes.
-TEST(IntegerRun, WindowSortingAgreesWithPortable) {
-  if constexpr (!kRunHasVector) GTEST_SKIP() << "no vector sorting on this processor";
-  unsigned char text[kRunWindow];
-  auto expectSame = [&text](const char* what) {
-    RunWindow vector = classifyRunWindow<true>(text);
-    RunWindow portable = classifyRunWindowPortable(text);
-    ASSERT_EQ(vector.plain, portable.plain) << what;
-    ASSERT_EQ(vector.blanks, portable.blanks) << what;
-  };
-  for (size_t place = 0; place < kRunWindow; ++place) {
-    for (int byte = 0; byte < 256; ++byte) {
-      for (size_t i = 0; i < kRunWindow; ++i) text[i] = i % 6 == 0 ? ' ' : '0' + i % 10;
-      text[place] = static_cast<unsigned char>(byte);
-      expectSame("one byte");
-    }
-  }
-  std::mt19937 random(64);
-  for (int round = 0; round < 100'000; ++round) {
-    for (unsigned char& c : text) {
-      unsigned pick = random() % 512;
-      c = static_cast<unsigned char>(pick < 256 ? pick : pick < 400 ? '0' + pick % 10 : ' ');
-    }
-    expectSame("random");
-  }
-}
 
 template <bool kVector>
 RunResult takeRun(const std::string& record, size_t position, int32_t count) {
@@ -126,27 +99,6 @@ TEST(IntegerRun, StopsForTheRecordEndTheItemsAndItsStart) {
     ASSERT_NO_FATAL_FAILURE(
         expectSameRuns(takeRunAvx2(record, 8, count), takeRun<false>(record, 8, count), record));
   }
-}
-
-// Where the processor has AVX2, the run's windows are sorted by its 32-byte form: it must agree
-// with the portable sorting on every byte at every place, as the SSE2 form does.
-TEST(IntegerRun, Avx2WindowSortingAgreesWithPortable) {
-#if defined(VANTOR_AVX2_FORMS)
-  if (!avx2InUse()) GTEST_SKIP() << "no AVX2 on this processor";
-  unsigned char text[kRunWindow];
-  for (size_t place = 0; place < kRunWindow; ++place) {
-    for (int byte = 0; byte < 256; ++byte) {
-      for (size_t i = 0; i < kRunWindow; ++i) text[i] = i % 6 == 0 ? ' ' : '0' + i % 10;
-      text[place] = static_cast<unsigned char>(byte);
-      RunWindow avx2 = integer_run_avx2::classifyRunWindow(text);
-      RunWindow portable = classifyRunWindowPortable(text);
-      ASSERT_EQ(avx2.plain, portable.plain) << place << " " << byte;
-      ASSERT_EQ(avx2.blanks, portable.blanks) << place << " " << byte;
-    }
-  }
-#else
-  GTEST_SKIP() << "no AVX2 forms in this build";
-#endif
 }
 
 // Eight samples of every length from one to eight digits in every order the window walks them,

@@ -23,6 +23,7 @@
 #include "tests/temp_dir.h"
 #include "textio/failure_report.h"
 #include "textio/records/text_unit.h"
+#include "textio/rows/rounded_record.h"
 #include "textio/vector_support.h"
 
 namespace textio {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "tool/statements.h"
+
 namespace vantor {
 
 inline constexpr std::string_view kReadingLine = " Reading data...\n";
@@ -49,39 +51,39 @@ inline bool takeSignedNumber(std::string_view& text, int64_t& number) {
 // connection, the opens, closes and the rewind never do.
 enum class Form { None, Bare, ParameterFile, Image, Console };
 
-inline Form formOfStatement(int64_t statement) {
-  switch (statement) {
-    case 48:
-    case 51:
-    case 58:
-    case 81:
-    case 89:
-    case 98:
-    case 112:
+inline Form formOfStatement(int64_t number) {
+  switch (static_cast<Statement>(number)) {
+    case Statement::OpenParameterFile:
+    case Statement::CloseParameterFile:
+    case Statement::OpenInput:
+    case Statement::RewindInput:
+    case Statement::CloseInput:
+    case Statement::OpenOutput:
+    case Statement::CloseOutput:
       return Form::Bare;
-    case 49:
-    case 50:
+    case Statement::ReadInputName:
+    case Statement::ReadOutputName:
       return Form::ParameterFile;
-    case 67:
-    case 69:
-    case 76:
-    case 77:
-    case 82:
-    case 84:
-    case 86:
-    case 88:
-    case 100:
-    case 102:
-    case 103:
-    case 104:
-    case 105:
-    case 106:
-    case 107:
-    case 108:
-    case 110:
+    case Statement::PassMagic:
+    case Statement::ScanHeaderRecord:
+    case Statement::BackspaceToDate:
+    case Statement::RereadDate:
+    case Statement::PassMagicAgain:
+    case Statement::PassComment:
+    case Statement::ReadDimensions:
+    case Statement::ReadSamples:
+    case Statement::WriteMagic:
+    case Statement::WriteRms:
+    case Statement::WriteDate:
+    case Statement::WritePixsiz:
+    case Statement::WriteLat0:
+    case Statement::WriteLon0:
+    case Statement::WriteDimensions:
+    case Statement::WriteMaxval:
+    case Statement::WriteRow:
       return Form::Image;
-    case 87:
-    case 99:
+    case Statement::AnnounceReading:
+    case Statement::AnnounceWriting:
       return Form::Console;
     default:
       return Form::None;
@@ -103,11 +105,13 @@ inline std::string checkLocationLine(std::string_view line) {
   if (!takePrefix(line, " (Unit ") || !takeNumber(line, unit)) return "malformed unit: " + whole;
   if (form == Form::Console) return unit == 6 && line == ")" ? "" : "bad console form: " + whole;
   if (form == Form::ParameterFile) {
-    return unit == 1 && line == " \"vantor.par\")" ? "" : "bad parameter form: " + whole;
+    return unit == connectionNumber(Connection::ParameterFile) && line == " \"vantor.par\")"
+               ? ""
+               : "bad parameter form: " + whole;
   }
   constexpr size_t kNamed = 2 + 60 + 2;  // blank, quote, the padded name, quote, parenthesis
-  if (form == Form::Image && unit == 27 && line.size() == kNamed && takePrefix(line, " \"") &&
-      line.substr(60) == "\")") {
+  if (form == Form::Image && unit == connectionNumber(Connection::Image) && line.size() == kNamed &&
+      takePrefix(line, " \"") && line.substr(60) == "\")") {
     return "";
   }
   return "bad image form: " + whole;

@@ -10,6 +10,7 @@
 
 #include "textio/failure_report.h"
 #include "textio/reading/free_format_reader.h"
+#include "textio/records/text_unit.h"
 #include "tool/mirror_tool.h"
 #include "tool/statements.h"
 
@@ -31,40 +32,30 @@ bool labelStartsWith(const ScanItems& items, const char* key) {
   return std::memcmp(items.label, key, std::strlen(key)) == 0;
 }
 
-// Statement 69: asks for both outcomes, so a malformed or short record never ends the run; an
-// item that cannot be converted keeps what the previous scan reads left in it.
+// Asks for both outcomes, so a malformed or short record never ends the run; an item that
+// cannot be converted keeps what the previous scan reads left in it.
 textio::StatementOutcome scanRead(ScanItems& items) {
-  textio::beginStatement(kSourceName, 69, true, true);
-  textio::TextUnit* unit = textio::startRead(kImageUnit);
-  textio::beginFreeFormatRead(*unit);
-  textio::readCharacterItem(items.tag, kTagLength);
-  textio::readCharacterItem(items.label, kLabelLength);
-  textio::readRealItem(&items.value);
-  textio::discardRecordRest();
-  textio::finishRead(unit, false);
-  return textio::endStatement();
+  return readStatement(Statement::ScanHeaderRecord, Connection::Image, Wanted::ErrorAndEndOfFile,
+                       ItemList::Given, [&] {
+                         textio::readCharacterItem(items.tag, kTagLength);
+                         textio::readCharacterItem(items.label, kLabelLength);
+                         textio::readRealItem(&items.value);
+                       });
 }
 
-// Statements 76 and 77: back to the start of the record the scan read touched last, and read
-// it again for "#", the key and the six date numbers.
+// Back to the start of the record the scan read touched last, and read it again for "#", the
+// key and the six date numbers.
 void rereadDate(ScanItems& items, int32_t (&date)[6]) {
-  textio::beginStatement(kSourceName, 76, false, false);
-  textio::backspaceConnection(kImageUnit);
-  textio::endStatement();
-
-  textio::beginStatement(kSourceName, 77, false, false);
-  textio::TextUnit* unit = textio::startRead(kImageUnit);
-  textio::beginFreeFormatRead(*unit);
-  textio::readCharacterItem(items.tag, kTagLength);
-  textio::readCharacterItem(items.label, kLabelLength);
-  for (int32_t& field : date) textio::readIntegerItem(&field);
-  textio::discardRecordRest();
-  textio::finishRead(unit, false);
-  textio::endStatement();
+  backspaceStatement(Statement::BackspaceToDate, Connection::Image);
+  readStatement(Statement::RereadDate, Connection::Image, Wanted::NoOutcome, ItemList::Given, [&] {
+    textio::readCharacterItem(items.tag, kTagLength);
+    textio::readCharacterItem(items.label, kLabelLength);
+    for (int32_t& field : date) textio::readIntegerItem(&field);
+  });
 }
 
 // The first record, the magic, is otherwise never looked at: a file that is plainly another
-// Netpbm format ends the run at statement 67, before its bytes would be taken as header values
+// Netpbm format ends the run at its pass, before its bytes would be taken as header values
 // and samples.
 void refuseForeignFormat(const textio::TextUnit& unit) {
   char text[kForeignFormatTextLength];
@@ -76,17 +67,13 @@ void refuseForeignFormat(const textio::TextUnit& unit) {
   }
 }
 
-// Statement 86.
 void readDimensions(ImageDimensions& dimensions) {
-  textio::beginStatement(kSourceName, 86, false, false);
-  textio::TextUnit* unit = textio::startRead(kImageUnit);
-  textio::beginFreeFormatRead(*unit);
-  textio::readIntegerItem(&dimensions.ncols);
-  textio::readIntegerItem(&dimensions.nrows);
-  textio::readIntegerItem(&dimensions.maxval);
-  textio::discardRecordRest();
-  textio::finishRead(unit, false);
-  textio::endStatement();
+  readStatement(Statement::ReadDimensions, Connection::Image, Wanted::NoOutcome, ItemList::Given,
+                [&] {
+                  textio::readIntegerItem(&dimensions.ncols);
+                  textio::readIntegerItem(&dimensions.nrows);
+                  textio::readIntegerItem(&dimensions.maxval);
+                });
 }
 
 }  // namespace
@@ -98,7 +85,7 @@ void scanHeader(ImageMetadata& metadata, ImageDimensions& dimensions) {
   std::memset(items.label, ' ', kLabelLength);
   int32_t ncomment = 0;
 
-  skipRecordStatement(67, kImageUnit, refuseForeignFormat);
+  passRecordStatement(Statement::PassMagic, Connection::Image, refuseForeignFormat);
   // The scan does not stop at the first record that is not a comment: its remaining reads pass
   // over the dimension values and the samples and count nothing there.
   for (int read = 0; read < kScanReads; ++read) {
@@ -113,11 +100,11 @@ void scanHeader(ImageMetadata& metadata, ImageDimensions& dimensions) {
 
   // The positioning pass trusts the count: it finds the dimension values only when the counted
   // comments are records 2 to 1 + ncomment.
-  textio::beginStatement(kSourceName, 81, false, false);
-  textio::rewindConnection(kImageUnit);
-  textio::endStatement();
-  skipRecordStatement(82, kImageUnit);
-  for (int32_t comment = 0; comment < ncomment; ++comment) skipRecordStatement(84, kImageUnit);
+  rewindStatement(Statement::RewindInput, Connection::Image);
+  passRecordStatement(Statement::PassMagicAgain, Connection::Image);
+  for (int32_t comment = 0; comment < ncomment; ++comment) {
+    passRecordStatement(Statement::PassComment, Connection::Image);
+  }
   readDimensions(dimensions);
 }
 

@@ -35,12 +35,12 @@ bool writeAll(int descriptor, const char* text, size_t length) {
 // argument ends the process here, before vantor.par or any image is touched.
 [[noreturn]] void answerArguments(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    _exit(writeAll(1, kUsage, sizeof kUsage - 1) ? 0 : 1);
+    _exit(writeAll(STDOUT_FILENO, kUsage, sizeof kUsage - 1) ? 0 : 1);
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    _exit(writeAll(1, kVersion, sizeof kVersion - 1) ? 0 : 1);
+    _exit(writeAll(STDOUT_FILENO, kVersion, sizeof kVersion - 1) ? 0 : 1);
   }
-  writeAll(2, kUsage, sizeof kUsage - 1);
+  writeAll(STDERR_FILENO, kUsage, sizeof kUsage - 1);
   _exit(kExitUsage);
 }
 

@@ -10,7 +10,7 @@
 //    3 2
 //    255
 //    3 2 1
-#include "textio/failure_report.h"
+#include "textio/records/text_unit.h"
 #include "textio/writing/record_writer.h"
 #include "tool/mirror_tool.h"
 #include "tool/statements.h"
@@ -39,67 +39,46 @@ void writeText(const char (&text)[N]) {
 
 // The run holds no value of its own for this line's real item; it shows pixsiz.
 void announceOutput(float pixsiz) {
-  textio::beginStatement(kSourceName, 99, false, false);
-  textio::beginWrite(kConsole, nullptr);
-  writeText(kWritingOutput);
-  textio::writeReal(pixsiz);
-  textio::endWrite();
-  textio::endStatement();
-}
-
-void writeMagic() {
-  textio::beginStatement(kSourceName, 100, false, false);
-  textio::beginWrite(kImageUnit, kMagicFormat);
-  writeText(kMagic);
-  textio::endWrite();
-  textio::endStatement();
+  writeStatement(Statement::AnnounceWriting, Connection::Console, kFreeFormat, [&] {
+    writeText(kWritingOutput);
+    textio::writeReal(pixsiz);
+  });
 }
 
 template <size_t N>
-void writeRealRecord(int32_t statementNumber, const char* format, const char (&text)[N],
-                     float value) {
-  textio::beginStatement(kSourceName, statementNumber, false, false);
-  textio::beginWrite(kImageUnit, format);
-  writeText(text);
-  textio::writeReal(value);
-  textio::endWrite();
-  textio::endStatement();
+void writeRealRecord(Statement number, const char* format, const char (&text)[N], float value) {
+  writeStatement(number, Connection::Image, format, [&] {
+    writeText(text);
+    textio::writeReal(value);
+  });
 }
 
-void writeDate(const int32_t (&date)[6]) {
-  textio::beginStatement(kSourceName, 103, false, false);
-  textio::beginWrite(kImageUnit, kDateFormat);
-  writeText(kDateText);
-  for (int32_t field : date) textio::writeInteger(field);
-  textio::endWrite();
-  textio::endStatement();
+void writeHeader(const ImageMetadata& metadata, const ImageDimensions& dimensions) {
+  writeStatement(Statement::WriteMagic, Connection::Image, kMagicFormat, [] { writeText(kMagic); });
+  writeRealRecord(Statement::WriteRms, kRmsFormat, kRmsText, metadata.rms);
+  writeStatement(Statement::WriteDate, Connection::Image, kDateFormat, [&] {
+    writeText(kDateText);
+    for (int32_t field : metadata.date) textio::writeInteger(field);
+  });
+  writeRealRecord(Statement::WritePixsiz, kMetadataFormat, kPixsizText, metadata.pixsiz);
+  writeRealRecord(Statement::WriteLat0, kMetadataFormat, kLat0Text, metadata.lat0);
+  writeRealRecord(Statement::WriteLon0, kMetadataFormat, kLon0Text, metadata.lon0);
+  writeStatement(Statement::WriteDimensions, Connection::Image, kFreeFormat, [&] {
+    textio::writeInteger(dimensions.ncols);
+    textio::writeInteger(dimensions.nrows);
+  });
+  writeStatement(Statement::WriteMaxval, Connection::Image, kFreeFormat,
+                 [&] { textio::writeInteger(dimensions.maxval); });
 }
 
-void writeDimensions(const ImageDimensions& dimensions) {
-  textio::beginStatement(kSourceName, 107, false, false);
-  textio::beginWrite(kImageUnit, nullptr);
-  textio::writeInteger(dimensions.ncols);
-  textio::writeInteger(dimensions.nrows);
-  textio::endWrite();
-  textio::endStatement();
-
-  textio::beginStatement(kSourceName, 108, false, false);
-  textio::beginWrite(kImageUnit, nullptr);
-  textio::writeInteger(dimensions.maxval);
-  textio::endWrite();
-  textio::endStatement();
-}
-
-// Statement 110, once per row: grid row nrows + 1 - k holds input row k, so the rows come out
-// in the input's order, which is the grid's own; each row's samples go out from its last column
-// to its first, mirrored. The samples are taken in place, no row is copied.
+// Once per row: grid row nrows + 1 - k holds input row k, so the rows come out in the input's
+// order, which is the grid's own; each row's samples go out from its last column to its first,
+// mirrored. The samples are taken in place, no row is copied.
 void writeRows(PixelGrid grid, const ImageDimensions& dimensions) {
   const float* row = grid.samples;
   size_t rowLength = dimensions.ncols > 0 ? static_cast<size_t>(dimensions.ncols) : 0;
   for (int32_t r = dimensions.nrows; r >= 1; --r) {
-    textio::beginStatement(kSourceName, 110, false, false);
-    textio::writeNearestIntegerRecord(kImageUnit, row, dimensions.ncols);
-    textio::endStatement();
+    writeRowStatement(Statement::WriteRow, Connection::Image, row, dimensions.ncols);
     row += rowLength;
   }
 }
@@ -109,17 +88,11 @@ void writeRows(PixelGrid grid, const ImageDimensions& dimensions) {
 void writeOutputImage(const ImageFile& outfile, const ImageMetadata& metadata,
                       const ImageDimensions& dimensions, PixelGrid grid) {
   // A refused name ends the run here, before the open could create or replace any file.
-  openImageStatement(98, outfile, textio::OpenStatus::Unknown);
+  openImageStatement(Statement::OpenOutput, outfile, textio::OpenStatus::Unknown);
   announceOutput(metadata.pixsiz);
-  writeMagic();
-  writeRealRecord(102, kRmsFormat, kRmsText, metadata.rms);
-  writeDate(metadata.date);
-  writeRealRecord(104, kMetadataFormat, kPixsizText, metadata.pixsiz);
-  writeRealRecord(105, kMetadataFormat, kLat0Text, metadata.lat0);
-  writeRealRecord(106, kMetadataFormat, kLon0Text, metadata.lon0);
-  writeDimensions(dimensions);
+  writeHeader(metadata, dimensions);
   writeRows(grid, dimensions);
-  closeStatement(112, kImageUnit);
+  closeStatement(Statement::CloseOutput, Connection::Image);
 }
 
 }  // namespace vantor

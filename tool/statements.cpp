@@ -1,44 +1,55 @@
-// The tool's short statements: open (of an image: or the refusal of its name), close, and the
-// read with no items.
+// The tool's statements that are one call into the text layer: open (of an image: or the
+// refusal of its name), close, rewind, backspace, the read that passes over one record, and
+// the normal stop.
 #include "tool/statements.h"
 
 #include "textio/failure_report.h"
-#include "textio/reading/free_format_reader.h"
 #include "tool/mirror_tool.h"
 
 namespace vantor {
 
-void openStatement(int32_t statementNumber, int32_t connection, const char* fileName,
+void passRecordStatement(Statement number, Connection connection, RecordCheck check) {
+  readStatement(number, connection, Wanted::NoOutcome, ItemList::Empty,
+                [&](const textio::TextUnit& unit) {
+                  if (check != nullptr) check(unit);
+                });
+}
+
+void openStatement(Statement number, Connection connection, const char* fileName,
                    size_t fileNameLength, textio::OpenStatus status) {
-  textio::beginStatement(kSourceName, statementNumber, false, false);
-  textio::openConnection(connection, fileName, fileNameLength, status);
-  textio::endStatement();
+  statementFrame(number, Wanted::NoOutcome, [&] {
+    textio::openConnection(connectionNumber(connection), fileName, fileNameLength, status);
+  });
 }
 
-void openImageStatement(int32_t statementNumber, const ImageFile& file, textio::OpenStatus status) {
-  textio::beginStatement(kSourceName, statementNumber, false, false);
-  if (file.refusal[0] != '\0') {
-    textio::raiseCondition(textio::ConditionKind::Refused, file.refusal);
-  } else {
-    textio::openConnection(kImageUnit, file.name, kNameLength, status);
-  }
-  textio::endStatement();
+void openImageStatement(Statement number, const ImageFile& file, textio::OpenStatus status) {
+  statementFrame(number, Wanted::NoOutcome, [&] {
+    if (file.refusal[0] != '\0') {
+      textio::raiseCondition(textio::ConditionKind::Refused, file.refusal);
+    } else {
+      textio::openConnection(connectionNumber(Connection::Image), file.name, kNameLength, status);
+    }
+  });
 }
 
-void closeStatement(int32_t statementNumber, int32_t connection) {
-  textio::beginStatement(kSourceName, statementNumber, false, false);
-  textio::closeConnection(connection);
-  textio::endStatement();
+void closeStatement(Statement number, Connection connection) {
+  statementFrame(number, Wanted::NoOutcome,
+                 [&] { textio::closeConnection(connectionNumber(connection)); });
 }
 
-void skipRecordStatement(int32_t statementNumber, int32_t connection, RecordCheck check) {
-  textio::beginStatement(kSourceName, statementNumber, false, false);
-  textio::TextUnit* unit = textio::startRead(connection);
-  if (check != nullptr) check(*unit);
-  textio::beginFreeFormatRead(*unit);
-  textio::discardRecordRest();
-  textio::finishRead(unit, true);
-  textio::endStatement();
+void rewindStatement(Statement number, Connection connection) {
+  statementFrame(number, Wanted::NoOutcome,
+                 [&] { textio::rewindConnection(connectionNumber(connection)); });
+}
+
+void backspaceStatement(Statement number, Connection connection) {
+  statementFrame(number, Wanted::NoOutcome,
+                 [&] { textio::backspaceConnection(connectionNumber(connection)); });
+}
+
+void stopStatement(Statement number) {
+  statement_detail::beginFrame(number, Wanted::NoOutcome);
+  textio::normalStop();
 }
 
 }  // namespace vantor

@@ -9,6 +9,7 @@
 #include "textio/reading/character_input.h"
 #include "textio/reading/list_input.h"
 #include "textio/reading/numeric_input.h"
+#include "textio/reading/plain_items.h"
 #include "textio/reading/value_text.h"
 #include "textio/samples/plain_decimal.h"
 #include "textio/samples/plain_integer.h"
@@ -18,7 +19,7 @@ namespace {
 
 // One statement's state; nothing of it outlives the statement.
 // The item number and the plain-item flag live in reader_detail::plainItems, shared with the
-// inline REAL item.
+// REAL item paths of plain_items.h.
 struct FreeFormatReader {
   CharacterSource source;
   bool firstItem = false;
@@ -223,7 +224,7 @@ void beginFreeFormatRead(TextUnit& unit) {
   r.current = ListValue{};
 }
 
-// The general item; the inline REAL paths (readRealItem, readRealItems) have tried the plain
+// The general item; the REAL paths (readRealItem, readRealItems) have tried the plain
 // sample first when they could.
 // While the plain-item flag holds and the next value begins in the current record after white
 // space alone, that white space is the whole separator.
@@ -268,6 +269,22 @@ void readRealItemInGeneral(float* destination) {
     }
   }
   readItem(ItemType::Real, destination, 4);
+}
+
+void readRealItem(float* destination) {
+  TextUnit* unit = plainItems.unit;
+  if (unit != nullptr &&
+      readSampleAfterBlank(unit->recordBytes, unit->recordLength, unit->position, destination)) {
+    ++plainItems.itemNumber;
+    return;
+  }
+  readRealItemInGeneral(destination);
+}
+
+void readRealItems(float* items, int32_t count) {
+  if (count <= 0) return;
+  Unwatched watch;
+  readRealItemsWatched(items, items + count, watch);
 }
 
 void discardRecordRest() {

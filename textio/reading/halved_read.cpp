@@ -20,6 +20,7 @@
 #include "textio/free_processor.h"
 #include "textio/reading/free_format_reader.h"
 #include "textio/reading/numeric_input.h"
+#include "textio/reading/plain_items.h"
 #include "textio/records/reads_at.h"
 #include "textio/samples/plain_decimal.h"
 #include "textio/samples/plain_integer.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr int64_t kSmallestRest = int64_t{8} << 20;
 // The second half is read a block at a time. The first block is held back until the meeting
 // (below), so it must hold more items than this thread claims at once.
-constexpr size_t kBlockBytes = 128 * 1024;
+constexpr size_t kSecondHalfBlockBytes = 128 * 1024;
 // This thread claims one item for this many characters of a block at a time: 4,096 items in
 // the tool, which a block holds unless its samples and their separators take more than this
 // many characters each.
@@ -52,12 +53,13 @@ constexpr size_t kSampleReach = 16;
 // The second thread's text and items, kept for the run: obtained from the system at each read,
 // they would be mapped and unmapped again, and unmapping memory that two threads have used
 // costs an interruption of the other processor.
-unsigned char secondHalfText[2 * kBlockBytes + kSampleReach];
-float secondHalfItems[kBlockBytes + 2];  // two blocks hold at most one item in two characters
+unsigned char secondHalfText[2 * kSecondHalfBlockBytes + kSampleReach];
+float secondHalfItems[kSecondHalfBlockBytes +
+                      2];  // two blocks hold at most one item in two characters
 
 struct HalvedReadSizes {
   int64_t smallestRest = kSmallestRest;
-  size_t blockBytes = kBlockBytes;
+  size_t blockBytes = kSecondHalfBlockBytes;
   bool anyLoad = false;  // a second thread even where no processor is free
 };
 HalvedReadSizes sizes;
@@ -303,7 +305,7 @@ void completeFromSecondHalf(TextUnit& unit, SecondHalf& half, float* reached) {
 
 void setHalvedReadSizes(int64_t smallestRest, size_t blockBytes) {
   sizes.smallestRest = smallestRest;
-  sizes.blockBytes = std::clamp<size_t>(blockBytes, 1, kBlockBytes);
+  sizes.blockBytes = std::clamp<size_t>(blockBytes, 1, kSecondHalfBlockBytes);
   sizes.anyLoad = true;
 }
 
@@ -317,7 +319,8 @@ void readRealItemsInHalves(TextUnit* unit, float* items, int32_t count) {
   pthread_t second;
   if (unit == nullptr || !planSecondHalf(*unit, items, count, half) ||
       !startSecondThread(second, half)) {
-    readRealItems(items, count);
+    Unwatched unwatched;
+    readRealItemsWatched(items, items + count, unwatched);
     return;
   }
   float* const end = items + count;

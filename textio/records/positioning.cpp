@@ -15,7 +15,7 @@ namespace textio {
 namespace {
 
 constexpr size_t kBackwardSearchBytes = 4096;
-static_assert(kBackwardSearchBytes <= kBlockBytes, "the search reads into the block");
+static_assert(kBackwardSearchBytes <= kHeldOutputBlockBytes, "the search reads into the block");
 
 // The start of the record that ends just before `position`: just after the line feed found
 // searching back from the byte before the last one, or 0. -1 (errno set) on a failed read.

@@ -32,7 +32,7 @@ bool passAtOnce(TextUnit& unit, const unsigned char* piece, size_t length) {
 }
 
 bool passedAtOnce(const TextUnit& unit, size_t length) {
-  return unit.unbuffered || length > kBlockBytes;
+  return unit.unbuffered || length > kHeldOutputBlockBytes;
 }
 
 // Hands one piece of output to the connection: held, or passed on at once when the connection
@@ -41,7 +41,7 @@ bool passedAtOnce(const TextUnit& unit, size_t length) {
 bool passPiece(TextUnit& unit, const unsigned char* piece, size_t length) {
   if (!holdOutput(unit)) return false;
   if (passedAtOnce(unit, length)) return passAtOnce(unit, piece, length);
-  if (heldBytes(unit) + length > kBlockBytes && !writeOutHeld(unit)) return false;
+  if (heldBytes(unit) + length > kHeldOutputBlockBytes && !writeOutHeld(unit)) return false;
   ensureOutputArea(unit);
   if (unit.heldEnd + length > kOutputAreaBytes) compactHeld(unit);
   memcpy(unit.outputArea + unit.heldEnd, piece, length);
@@ -60,10 +60,10 @@ bool passPieceInPlace(TextUnit& unit, unsigned char* piece, size_t length) {
   if (passedAtOnce(unit, length)) return passAtOnce(unit, piece, length);
   size_t held = heldBytes(unit);
   size_t pieceStart = static_cast<size_t>(piece - unit.outputArea);
-  if (held + length <= kBlockBytes && pieceStart >= unit.heldEnd) {
+  if (held + length <= kHeldOutputBlockBytes && pieceStart >= unit.heldEnd) {
     memmove(unit.outputArea + unit.heldEnd, piece, length);
     unit.heldEnd += length;
-  } else if (held + length <= kBlockBytes) {
+  } else if (held + length <= kHeldOutputBlockBytes) {
     size_t start = pieceStart - held;
     memmove(unit.outputArea + start, unit.outputArea + unit.heldStart, held);
     unit.heldStart = start;

@@ -51,8 +51,8 @@ struct TextUnit {
   bool holdsOutput = false;  // the connection holds output, not read-ahead
 
   // Held output: bytes [heldStart, heldEnd) of the output area, never more than a block's worth
-  // (kBlockBytes). The area is larger than a block so that a record can be rendered in place right
-  // after the held bytes and pass on without being copied (unit_buffers.h).
+  // (kHeldOutputBlockBytes). The area is larger than a block so that a record can be rendered in
+  // place right after the held bytes and pass on without being copied (unit_buffers.h).
   unsigned char* outputArea = nullptr;
   size_t heldStart = 0;
   size_t heldEnd = 0;

@@ -34,7 +34,7 @@ void ensureRecordCapacity(TextUnit& unit, size_t length) {
 
 void ensureBlock(TextUnit& unit) {
   if (unit.block != nullptr) return;
-  unit.block = static_cast<unsigned char*>(malloc(kBlockBytes));
+  unit.block = static_cast<unsigned char*>(malloc(kHeldOutputBlockBytes));
   if (unit.block == nullptr) systemFailure(kMemoryAllocationFailed);
 }
 

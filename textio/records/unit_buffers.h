@@ -12,14 +12,14 @@
 namespace textio {
 
 inline constexpr size_t kRecordLengthLimit = 1'000'000'000;
-inline constexpr size_t kBlockBytes = 16384;
-// The output area holds at most kBlockBytes of held output, anywhere in it; the rest is room for
-// rendering the next record in place. Rows of the largest image need 26,409 bytes of room.
-inline constexpr size_t kOutputAreaBytes = 8 * kBlockBytes;
+inline constexpr size_t kHeldOutputBlockBytes = 16384;
+// The output area holds at most kHeldOutputBlockBytes of held output, anywhere in it; the rest is
+// room for rendering the next record in place. Rows of the largest image need 26,409 bytes of room.
+inline constexpr size_t kOutputAreaBytes = 8 * kHeldOutputBlockBytes;
 // The most that roomInPlace gives: with the area at least twice this plus a block, there is
 // always that much room above the held output or below it, so held output never has to move to
 // make room.
-inline constexpr size_t kMaxRoomInPlace = (kOutputAreaBytes - kBlockBytes) / 2;
+inline constexpr size_t kMaxRoomInPlace = (kOutputAreaBytes - kHeldOutputBlockBytes) / 2;
 // Large enough that the system read's own cost is spread over many records, small enough to
 // stay in the processor's second-level cache while the reader takes the records out of it.
 inline constexpr size_t kReadAheadBytes = 128 * 1024;

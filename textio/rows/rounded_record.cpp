@@ -12,6 +12,8 @@
 // The record is rendered from its line feed backwards, last item first (item_text_before.h),
 // sixteen items at a time where the processor has AVX2 (row_text_avx2.h), else eight at a time
 // with SSE2 (row_text_sse2.h), as long as their values are small; one at a time otherwise.
+#include "textio/rows/rounded_record.h"
+
 #include <cstdint>
 #include <cstring>
 

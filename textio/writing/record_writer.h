@@ -1,8 +1,8 @@
 // Record writing: one write statement becomes exactly one record, in free format or in the
-// fields of an edit format such as "(A,F8.3)"; nearestInteger for the samples, and the whole
-// statement of a mirrored row of them.
+// fields of an edit format such as "(A,F8.3)"; nearestInteger for the samples (the whole
+// statement of a mirrored row of them is textio/rows/rounded_record.h).
 //
-// A write statement, as the tool writes it:
+// A write statement, step by step:
 //   beginStatement(source, number, false, false);
 //   beginWrite(connection, "(A,F8.3)");   // or nullptr for free format
 //   writeCharacter("# pixsiz ", 9); writeReal(pixsiz);
@@ -28,12 +28,6 @@ void writeCharacter(const char* text, size_t length);
 inline void writeInteger(int32_t value);
 void writeReal(float value);
 void endWrite();
-
-// A whole free-format write statement, as beginWrite(connection, nullptr), `count`
-// writeInteger calls and endWrite() would make it, byte for byte and condition for condition:
-// the items are nearestInteger of reals[count - 1] down to reals[0], a mirrored row. Call it
-// between beginStatement and endStatement like the three calls it stands for.
-void writeNearestIntegerRecord(int32_t connection, const float* reals, int32_t count);
 
 namespace writer_detail {
 
