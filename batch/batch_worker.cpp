@@ -1,11 +1,11 @@
 // The batch worker: the one program the batch front end runs for its jobs, here and on hosts.
 //
 //   vantor16bit-batch-worker OUTDIR SUFFIX SCRATCHROOT FLAGS IMAGE...
-//     mirrors a share of images here, one child running the tool's own code each, and writes
+//     mirrors the images given here, one child running the tool's own code each, and writes
 //     for every image one NUL-ended record to standard output: "M" and the image's path when
 //     mirrored, "F" and the output's name when it failed. FLAGS holds "t" to write one line per
-//     failed image to standard error, "l" when the one IMAGE is a file of NUL-ended image paths
-//     ("-" for standard input), "-" for neither.
+//     failed image to standard error, "-" for none. The batch itself runs slots; this form runs
+//     the worker's image handling alone, as its tests do.
 //   vantor16bit-batch-worker --queue SCRATCH
 //     makes the batch's queue of the images in SCRATCH/list and its records (see
 //     image_queue.h, outcome_records.h);
@@ -17,6 +17,8 @@
 //   vantor16bit-batch-worker --tally SCRATCH TOTAL COLUMNS
 //   vantor16bit-batch-worker --sum SCRATCH OUTDIR SUFFIX INTERRUPTED
 //     the batch's progress line and its sum (see batch_tally.h).
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -36,18 +38,12 @@ constexpr int kUsageStatus = 64;
 using batch::Share;
 using batch::stopSignal;
 
-int mirrorImages(Share& share, const std::string& scratchRoot,
-                 const std::vector<std::string>& images) {
-  if (!batch::startShare(share, scratchRoot)) return 1;
-  int failed = 0;
-  for (size_t next = 0; stopSignal == 0 && next < images.size(); ++next) {
-    if (batch::mirrorImage(share, images[next], images[next]) == batch::Outcome::kFailed) {
-      failed = 1;
-    }
-  }
-  batch::removeScratch(share);
-  if (stopSignal != 0) return 128 + stopSignal;
-  return failed;
+// One NUL-ended record to standard output, in one write.
+void writeRecord(char kind, const std::string& text) {
+  std::string record(1, kind);
+  record += text;
+  record.push_back('\0');
+  batch::writeAll(STDOUT_FILENO, record.data(), record.size());
 }
 
 int mirrorShare(char** argv, int count) {
@@ -55,14 +51,20 @@ int mirrorShare(char** argv, int count) {
   share.outdir = argv[0];
   share.suffix = argv[1];
   share.tellFailures = std::strchr(argv[3], 't') != nullptr;
-  std::vector<std::string> images;
-  if (std::strchr(argv[3], 'l') == nullptr) {
-    images.assign(argv + 4, argv + count);
-  } else if (count != 5 || !batch::readList(argv[4], images)) {
-    batch::say(std::string("cannot read the list of images ") + (count > 4 ? argv[4] : ""));
-    return 1;
+  if (!batch::startShare(share, argv[2])) return 1;
+  int failed = 0;
+  for (int next = 4; stopSignal == 0 && next < count; ++next) {
+    std::string path = argv[next];
+    batch::Outcome outcome = batch::mirrorImage(share, path, path);
+    if (outcome == batch::Outcome::kMirrored) writeRecord('M', path);
+    if (outcome == batch::Outcome::kFailed) {
+      writeRecord('F', batch::baseName(path) + share.suffix);
+      failed = 1;
+    }
   }
-  return mirrorImages(share, argv[2], images);
+  batch::removeScratch(share);
+  if (stopSignal != 0) return 128 + stopSignal;
+  return failed;
 }
 
 // The queue and the records of a batch whose list is in SCRATCH.

@@ -76,7 +76,6 @@ bool sendResult(char kind, const std::string& file, std::vector<char>& buffer) {
 void prepareShare(Share& share) {
   widenPipe(STDIN_FILENO);
   widenPipe(STDOUT_FILENO);
-  share.returned = true;
   share.beatFd = STDOUT_FILENO;
   share.beatMs = kBeatMs;
   share.beat = frameHeader(kBeatResult, 0);

@@ -92,13 +92,6 @@ void say(const std::string& line) {
   writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
-void record(char kind, const std::string& text) {
-  std::string rec(1, kind);
-  rec += text;
-  rec.push_back('\0');
-  writeAll(STDOUT_FILENO, rec.data(), rec.size());
-}
-
 void removeQuietly(const std::string& path) { unlink(path.c_str()); }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -253,7 +246,7 @@ void placeLog(const Share& share, const std::string& output, const std::string& 
 
 }  // namespace
 
-// One image: mirrored from INPUT, named PATH in its log and record.
+// One image: mirrored from INPUT, named PATH in its log; the caller records the outcome.
 Outcome mirrorImage(Share& share, const std::string& path, const std::string& input) {
   std::string link = joinPath(share.scratch, "in.pgm");
   std::string mirror = joinPath(share.scratch, "out.pgm");
@@ -270,14 +263,12 @@ Outcome mirrorImage(Share& share, const std::string& path, const std::string& in
   }
   if (stopSignal != 0) return Outcome::kStopped;  // neither mirrored nor failed
   if (status == 0 && placeMirror(mirror, share.outdir, output)) {
-    if (!share.returned) record('M', path);
     return Outcome::kMirrored;
   }
   // A partial mirror goes first, so that a full disk has room for the log.
   removeQuietly(mirror);
   placeLog(share, output,
            path + ": " + kTool + " " + describeEnd(status) + "\n" + readReport(share.reportFd));
-  if (!share.returned) record('F', output);
   if (share.tellFailures) say("failed: " + path);
   return Outcome::kFailed;
 }

@@ -1,5 +1,5 @@
 // One image through the tool in the worker's scratch directory, and what every mode of the
-// worker shares around it: its records, its messages, its lists and its stop signals.
+// worker shares around it: its messages, its lists and its stop signals.
 #pragma once
 
 #include <signal.h>
@@ -18,7 +18,6 @@ struct Share {
   std::string suffix;
   std::string scratch;  // this job's own directory
   bool tellFailures = false;
-  bool returned = false;  // on a host that sends the results back: no records of its own
   int reportFd = -1;  // the tool's standard error, kept in memory: the output's disk may be full
   int nullFd = -1;
   // While the tool runs longer than BEATMS, BEAT is written to BEATFD every BEATMS: a host
@@ -32,7 +31,6 @@ enum class Outcome { kMirrored, kFailed, kStopped };
 
 bool writeAll(int fd, const char* data, size_t size);
 void say(const std::string& line);
-void record(char kind, const std::string& text);
 void removeQuietly(const std::string& path);
 bool writeFile(const std::string& path, const std::string& text);
 // The whole of a file; empty when it cannot be read.
@@ -55,7 +53,7 @@ void removeScratch(const Share& share);
 // Puts a finished mirror in place, then drops the log of an earlier failure.
 bool placeMirror(const std::string& from, const std::string& outdir, const std::string& output);
 
-// One image: mirrored from INPUT, named PATH in its log and record.
+// One image: mirrored from INPUT, named PATH in its log; the caller records the outcome.
 Outcome mirrorImage(Share& share, const std::string& path, const std::string& input);
 
 }  // namespace batch

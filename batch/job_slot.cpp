@@ -41,7 +41,6 @@ int mirrorHere(SlotJob& job) {
   share.outdir = job.outdir;
   share.suffix = job.suffix;
   share.tellFailures = job.tellFailures;
-  share.returned = true;  // recorded below, by the index
   ImageQueue queue;
   int records = openRecords(job.scratch);
   if (!openQueue(queue, job.scratch) || records < 0) {
