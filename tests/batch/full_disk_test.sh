@@ -20,8 +20,10 @@ done
 make_image "$work/in/large.pgm" 300 300 7
 echo "earlier mirror" >"$work/out/large.pgm"
 
+# One slot, so the large image, given last, fills the disk only after every small one is in:
+# with two, a small mirror written while the large one fills the disk may fail too.
 status=0
-"$batch" -j 2 -o "$work/out" "${small[@]}" "$work/in/large.pgm" >"$work/stdout" 2>"$work/stderr" ||
+"$batch" -j 1 -o "$work/out" "${small[@]}" "$work/in/large.pgm" >"$work/stdout" 2>"$work/stderr" ||
   status=$?
 [[ $status == 2 ]] || die "status $status, not 2: $(cat "$work/stderr")"
 [[ $(cat "$work/stdout") == "20 mirrored, 1 failed, 0 skipped" ]] || die "$(cat "$work/stdout")"
