@@ -329,6 +329,7 @@ cluster_rows() (
   trap 'cleanup; remove_groups' EXIT
   start_host
   local pid
+  # shellcheck disable=SC2154 # host_ns is set by start_host
   for pid in $(ip netns pids "$host_ns"); do join host "$pid" 1; done
   local ssh_words
   read -ra ssh_words <<<"$PARALLEL_SSH"
@@ -336,7 +337,7 @@ cluster_rows() (
   printf '1/:\n%s/nshost\n' "${HOST_SLOTS:-2}" >"$work/both"
   # The --transfer rows read the images from a folder the host cannot see, the shared-file rows
   # from one it sees as this machine does.
-  local entry name columns rows n i
+  local entry name columns rows n i images count
   local cluster_sets=("medium 256 256 ${CLUSTER_MEDIUM:-600}" "large 550 550 ${CLUSTER_LARGE:-300}")
   for entry in "${cluster_sets[@]}"; do
     read -r name columns rows n <<<"$entry"
@@ -350,8 +351,11 @@ cluster_rows() (
     done
   done
 
+  # The *_start methods mirror the set's first image alone: what a batch costs before its
+  # images do. A row's processor time less its start's, over the images after the first, is
+  # what each further image costs: from it, how many hosts one core of this machine feeds.
   local methods=(one both_cores transfer_host transfer_both shared_host shared_both
-    channel_default channel_aes)
+    channel_default channel_aes one_start transfer_start shared_start)
   declare -A rate=() here_ms=() host_ms=()
   local round method set out start end here_before host_before seconds
   echo "load average before the cluster rows: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -364,6 +368,9 @@ cluster_rows() (
           shared_*) set=$work/shared/$name out=$work/shared/out ;;
           *) set=$work/private/$name out=$work/private/out ;;
         esac
+        images=("$set"/*.pgm)
+        count=$n
+        if [[ $method == *_start ]]; then images=("$set/img1.pgm") count=1; fi
         rm -rf "$out"
         mkdir -p "$out"
         sync
@@ -375,31 +382,33 @@ cluster_rows() (
           [[ $method != both_cores ]] || pin=0
           join here "$BASHPID" "$pin"
           case $method in
-            one) vantor16bit-batch -j 1 -o "$out" "$set"/*.pgm ;;
-            both_cores) vantor16bit-batch -j 2 -o "$out" "$set"/*.pgm ;;
-            transfer_host) vantor16bit-batch --hosts "$work/host" --transfer -o "$out" "$set"/*.pgm ;;
-            transfer_both) vantor16bit-batch --hosts "$work/both" --transfer -o "$out" "$set"/*.pgm ;;
-            shared_host) vantor16bit-batch --hosts "$work/host" -o "$out" "$set"/*.pgm ;;
-            shared_both) vantor16bit-batch --hosts "$work/both" -o "$out" "$set"/*.pgm ;;
-            channel_default) cat "$set"/*.pgm | "${ssh_words[@]}" nshost cat >/dev/null ;;
+            one | one_start) vantor16bit-batch -j 1 -o "$out" "${images[@]}" ;;
+            both_cores) vantor16bit-batch -j 2 -o "$out" "${images[@]}" ;;
+            transfer_host | transfer_start)
+              vantor16bit-batch --hosts "$work/host" --transfer -o "$out" "${images[@]}"
+              ;;
+            transfer_both) vantor16bit-batch --hosts "$work/both" --transfer -o "$out" "${images[@]}" ;;
+            shared_host | shared_start) vantor16bit-batch --hosts "$work/host" -o "$out" "${images[@]}" ;;
+            shared_both) vantor16bit-batch --hosts "$work/both" -o "$out" "${images[@]}" ;;
+            channel_default) cat "${images[@]}" | "${ssh_words[@]}" nshost cat >/dev/null ;;
             channel_aes)
-              cat "$set"/*.pgm | "${ssh_words[@]}" -c aes128-gcm@openssh.com nshost cat >/dev/null
+              cat "${images[@]}" | "${ssh_words[@]}" -c aes128-gcm@openssh.com nshost cat >/dev/null
               ;;
           esac
         ) >/dev/null
         end=$(now_ns)
         seconds=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }')
-        rate[$method-$name]+="$(awk -v n="$n" -v s="$seconds" 'BEGIN { printf "%.1f", n / s }') "
-        here_ms[$method-$name]+="$(awk -v n="$n" -v ns=$(($(usage_ns here) - here_before)) 'BEGIN { printf "%.3f", ns / n / 1e6 }') "
-        host_ms[$method-$name]+="$(awk -v n="$n" -v ns=$(($(usage_ns host) - host_before)) 'BEGIN { printf "%.3f", ns / n / 1e6 }') "
+        rate[$method-$name]+="$(awk -v n="$count" -v s="$seconds" 'BEGIN { printf "%.1f", n / s }') "
+        here_ms[$method-$name]+="$(awk -v n="$count" -v ns=$(($(usage_ns here) - here_before)) 'BEGIN { printf "%.3f", ns / n / 1e6 }') "
+        host_ms[$method-$name]+="$(awk -v n="$count" -v ns=$(($(usage_ns host) - host_before)) 'BEGIN { printf "%.3f", ns / n / 1e6 }') "
         echo "  $name $method: $seconds s (load $(load))" >&2
         if [[ $method != channel_* ]]; then
-          [[ $(find "$out" -maxdepth 1 -name '*.pgm' | wc -l) == "$n" ]] ||
+          [[ $(find "$out" -maxdepth 1 -name '*.pgm' | wc -l) == "$count" ]] ||
             die "$method: mirrors missing"
           if [[ $method == one ]]; then
             cp "$out/img1.pgm" "$work/mirror-$name.pgm"
           else
-            cmp -s "$out/img$n.pgm" "$work/mirror-$name.pgm" ||
+            cmp -s "$out/img$count.pgm" "$work/mirror-$name.pgm" ||
               die "$method: the mirror differs from this machine's"
           fi
         fi
@@ -412,6 +421,39 @@ cluster_rows() (
   local mirror row d h
   best() { tr ' ' '\n' <<<"$1" | grep . | sort -g | tail -n 1; }
   least() { tr ' ' '\n' <<<"$1" | grep . | sort -g | head -n 1; }
+  # further_rows NAME N: for the rows with a start run, the set's first image alone and what each
+  # image after it costs: processor time here and on the host per further image (the row's least
+  # time less its start's least, over N - 1 images), d and h from those in units of a further
+  # mirror here, and how many hosts one core of this machine feeds at that rate (a further mirror
+  # here ÷ this machine's time per further image the host mirrors). Uses the arrays above.
+  further_rows() {
+    local name=$1 n=$2 method here host mirror
+    # further SIDE METHOD START: ms per further image on SIDE (here or host).
+    further() {
+      local -n side=${1}_ms
+      awk -v n="$n" -v all="$(least "${side[$2-$name]}")" -v start="$(least "${side[$3-$name]}")" \
+        'BEGIN { printf "%.3f", (all * n - start) / (n - 1) }'
+    }
+    mirror=$(further here one one_start)
+    printf '\nThe start (the first image alone) and each further image of the %s set:\n\n' "$name"
+    echo "| | start: s, ms here / on the host | ms per further image here / on the host | d | h | hosts one core feeds |"
+    echo "|---|---|---|---|---|---|"
+    for method in one transfer shared; do
+      local row=$method
+      [[ $method == one ]] || row=${method}_host
+      here=$(further here "$row" "${method}_start")
+      host=$(further host "$row" "${method}_start")
+      printf '| %s | %s, %s / %s | %s / %s | ' "$(describe_cluster "$row")" \
+        "$(awk -v r="$(best "${rate[${method}_start-$name]}")" 'BEGIN { printf "%.2f", 1 / r }')" \
+        "$(least "${here_ms[${method}_start-$name]}")" "$(least "${host_ms[${method}_start-$name]}")" \
+        "$here" "$host"
+      if [[ $method == one ]]; then
+        echo "– | – | – |"
+      else
+        echo "$(ratio "$here" "$mirror") | $(ratio "$host" "$mirror") | $(ratio "$mirror" "$here") |"
+      fi
+    done
+  }
   for entry in "${cluster_sets[@]}"; do
     read -r name columns rows n <<<"$entry"
     mirror=$(least "${here_ms[one-$name]}")
@@ -420,6 +462,7 @@ cluster_rows() (
     echo "| | images/s | ÷ this machine on one core | ms per image here / on the host | d | h |"
     echo "|---|---|---|---|---|---|"
     for method in "${methods[@]}"; do
+      [[ $method != *_start ]] || continue
       d=–
       h=–
       case $method in
@@ -433,6 +476,7 @@ cluster_rows() (
       row+=" | $(least "${here_ms[$method-$name]}") / $(least "${host_ms[$method-$name]}")"
       echo "$row | $d | $h |"
     done
+    further_rows "$name" "$n"
   done
   printf '\nOne mirror here (the one-core row): '
   for entry in "${cluster_sets[@]}"; do
