@@ -122,7 +122,7 @@ bool walk(Walk& state, std::string rest) {
     if (at.back() != '/') at.push_back('/');
     size_t folderEnd = at.size();
     at.append(rest, start, length);
-    std::string target(4096, '\0');
+    static std::string target(4096, '\0');  // one buffer for every link read
     ssize_t got;
     for (;;) {
       got = readlink(at.c_str(), target.data(), target.size() - 1);
@@ -144,10 +144,9 @@ bool walk(Walk& state, std::string rest) {
         continue;
       }
     }
-    target.resize(static_cast<size_t>(got));
-    rest = target + rest.substr(end);
+    rest = target.substr(0, static_cast<size_t>(got)) + rest.substr(end);
     start = 0;
-    if (!target.empty() && target[0] == '/') {
+    if (got > 0 && target[0] == '/') {
       at = "/";
     } else {
       backUp(at);
@@ -458,6 +457,7 @@ int screenImages(int argc, char** argv) {
   while (counted && screen.images.size() < count && input.next(field)) {
     screen.images.push_back(field);
   }
+  if (stopSignal != 0) return 128 + stopSignal;  // the batch was stopped: it says so itself
   if (!counted || screen.images.size() != count) {
     say("the image checks got no list of images");
     answer({"1"});
