@@ -477,8 +477,8 @@ int screenImages(int argc, char** argv) {
     answer({std::to_string(status)});
     return finish(input, status);
   }
-  answer({"0", std::to_string(screen.run.size()), std::to_string(screen.again),
-          checkImage(screen)});
+  answer(
+      {"0", std::to_string(screen.run.size()), std::to_string(screen.again), checkImage(screen)});
 
   // Once OUTDIR is made: the unreadable images named, then the lists written.
   if (!input.next(field)) return 0;  // the script ended before: nothing to write

@@ -67,12 +67,14 @@ status=0
 [[ $(head -n 1000 "$work/stderr") == "$(printf 'vantor16bit-batch: no such image: %s\n' \
   "${many[@]:2:1}" $(seq -f "$long/image%g.pgm" 6 3 3000))" ]] ||
   die "thousands: the missing images not named in order: $(head -n 3 "$work/stderr")"
-[[ $(ls "$work/many/out" | grep -c '\.pgm$') == 2000 ]] || die "thousands: not 2000 mirrors"
+mirrors=("$work/many/out"/*.pgm)
+((${#mirrors[@]} == 2000)) || die "thousands: ${#mirrors[@]} mirrors, not 2000"
 "$batch" -j 2 --resume -o "$work/many/out" "${many[@]}" >"$work/stdout" 2>/dev/null || true
 [[ $(cat "$work/stdout") == "0 mirrored, 1000 failed, 2000 skipped" ]] ||
   die "thousands on resume: $(cat "$work/stdout")"
 status=0
 "$batch" -o "$work/many/out" "${many[@]}" "$work/in/image1.pgm" 2>"$work/stderr" || status=$?
-[[ $status == 64 ]] && grep -qxF "vantor16bit-batch: $work/in/image1.pgm and $long/image1.pgm would both be mirrored to $work/many/out/image1.pgm" "$work/stderr" ||
+[[ $status == 64 && $(head -n 1 "$work/stderr") == "vantor16bit-batch: $work/in/image1.pgm and \
+$long/image1.pgm would both be mirrored to $work/many/out/image1.pgm" ]] ||
   die "thousands: status $status with one name twice: $(cat "$work/stderr")"
 echo "unreadable images named and failed; newer images mirrored again on resume"
