@@ -8,8 +8,8 @@
 //  4. no mirror or log of an image to run lands on an image of the batch: on its name (its
 //     folder's links resolved), nor on the file it leads to when it is a link. A mirror is
 //     renamed into place, so an output name that is itself a link to an image leaves it whole.
-// Paths are resolved as `realpath -m` resolves them (coreutils' canonicalize_filename_mode with
-// CAN_MISSING, ported below), each folder once, so an image costs a readlink or two.
+// Paths are resolved as `realpath -m` resolves them, the folder of each image once, so an image
+// costs a readlink or two.
 #include "batch/image_screen.h"
 
 #include <fcntl.h>
@@ -34,45 +34,45 @@ namespace {
 constexpr int kUsageStatus = 64;
 constexpr int kCannotWriteStatus = 73;
 constexpr char kHint[] = "Try 'vantor16bit-batch --help'\n";
-// The links followed before a resolution starts to look for loops, as canonicalize.c.
+// The links a resolution follows before it starts to look for loops, as realpath does.
 constexpr int kFreeLinks = 20;
 
 // NUL-ended fields from standard input, as they arrive: the script's side of the pipe stays
 // open between the two steps.
-class FieldReader {
- public:
-  bool next(std::string& field) {
-    for (;;) {
-      size_t end = buffer_.find('\0', from_);
-      if (end != std::string::npos) {
-        field.assign(buffer_, from_, end - from_);
-        from_ = end + 1;
-        return true;
-      }
-      buffer_.erase(0, from_);
-      from_ = 0;
-      if (!fill()) return false;
-    }
-  }
-  // Reads to the end of the input: the script has read every answer.
-  void drain() {
-    while (fill()) buffer_.clear();
-  }
+struct FieldInput {
+  std::string buffer;
+  size_t from = 0;
+};
 
- private:
-  bool fill() {
-    char chunk[65536];
-    for (;;) {
-      ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR && stopSignal == 0) continue;
-      if (got <= 0) return false;
-      buffer_.append(chunk, static_cast<size_t>(got));
+bool fillInput(FieldInput& input) {
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR && stopSignal == 0) continue;
+    if (got <= 0) return false;
+    input.buffer.append(chunk, static_cast<size_t>(got));
+    return true;
+  }
+}
+
+bool nextField(FieldInput& input, std::string& field) {
+  for (;;) {
+    size_t end = input.buffer.find('\0', input.from);
+    if (end != std::string::npos) {
+      field.assign(input.buffer, input.from, end - input.from);
+      input.from = end + 1;
       return true;
     }
+    input.buffer.erase(0, input.from);
+    input.from = 0;
+    if (!fillInput(input)) return false;
   }
-  std::string buffer_;
-  size_t from_ = 0;
-};
+}
+
+// Reads to the end of the input: the script has read every answer.
+void drainInput(FieldInput& input) {
+  while (fillInput(input)) input.buffer.clear();
+}
 
 void answer(const std::vector<std::string>& fields) {
   std::string text;
@@ -177,49 +177,48 @@ std::string finished(const Walk& state) {
 }
 
 // Folders resolved once each; an image's own path goes on from its folder's walk.
-class Resolver {
- public:
-  // PATH as `realpath -m PATH` prints it; false where it fails.
-  bool folder(const std::string& path, std::string& resolved) {
-    const Walk* state = folderWalk(path);
-    if (state == nullptr) return false;
-    resolved = finished(*state);
-    return true;
-  }
-  // FOLDER/NAME as `realpath -m` prints it, FOLDER a folder as folderOf gives it.
-  bool path(const std::string& folderPath, const std::string& name, std::string& resolved) {
-    const Walk* state = folderWalk(folderPath);
-    if (state == nullptr) return false;
-    Walk further;
-    // Past the free links the walk so far holds pairs a loop is found by: start afresh.
-    if (state->links >= kFreeLinks) {
-      std::string whole = folderPath == "." ? name : folderPath + name;
-      if (!startWalk(further, whole) || !walk(further, whole)) return false;
-    } else {
-      further.at = state->at;
-      further.links = state->links;
-      if (!walk(further, name)) return false;
-    }
-    resolved = finished(further);
-    return true;
-  }
-
- private:
-  const Walk* folderWalk(const std::string& path) {
-    auto known = folders_.find(path);
-    if (known == folders_.end()) {
-      Walk state;
-      bool ok = startWalk(state, path) && walk(state, path);
-      known = folders_.emplace(path, Entry{ok, std::move(state)}).first;
-    }
-    return known->second.ok ? &known->second.walk : nullptr;
-  }
-  struct Entry {
-    bool ok;
-    Walk walk;
-  };
-  std::unordered_map<std::string, Entry> folders_;
+struct FolderWalk {
+  bool ok = false;
+  Walk walk;
 };
+using Resolver = std::unordered_map<std::string, FolderWalk>;
+
+const Walk* folderWalk(Resolver& resolver, const std::string& path) {
+  auto known = resolver.find(path);
+  if (known == resolver.end()) {
+    FolderWalk entry;
+    entry.ok = startWalk(entry.walk, path) && walk(entry.walk, path);
+    known = resolver.emplace(path, std::move(entry)).first;
+  }
+  return known->second.ok ? &known->second.walk : nullptr;
+}
+
+// PATH, a folder, as `realpath -m PATH` prints it; false where it fails.
+bool resolveFolder(Resolver& resolver, const std::string& path, std::string& resolved) {
+  const Walk* state = folderWalk(resolver, path);
+  if (state == nullptr) return false;
+  resolved = finished(*state);
+  return true;
+}
+
+// FOLDER/NAME as `realpath -m` prints it, FOLDER a folder as folderOf gives it.
+bool resolvePath(Resolver& resolver, const std::string& folderPath, const std::string& name,
+                 std::string& resolved) {
+  const Walk* state = folderWalk(resolver, folderPath);
+  if (state == nullptr) return false;
+  Walk further;
+  // Past the free links the walk so far holds pairs a loop is found by: start afresh.
+  if (state->links >= kFreeLinks) {
+    std::string whole = folderPath == "." ? name : folderPath + name;
+    if (!startWalk(further, whole) || !walk(further, whole)) return false;
+  } else {
+    further.at = state->at;
+    further.links = state->links;
+    if (!walk(further, name)) return false;
+  }
+  resolved = finished(further);
+  return true;
+}
 
 // --- The request's names ------------------------------------------------------------------
 
@@ -296,7 +295,7 @@ bool checkNames(Screen& screen, std::set<std::string>& same) {
 bool checkOwnFolder(Screen& screen, const std::set<std::string>& same) {
   std::string resolved;
   for (const std::string& folder : same) {
-    if (screen.resolver.folder(folder, resolved) && resolved == screen.outdir) {
+    if (resolveFolder(screen.resolver, folder, resolved) && resolved == screen.outdir) {
       screen.refusal = "OUTDIR is the images' own folder: give --suffix so no image is replaced";
       return false;
     }
@@ -345,7 +344,7 @@ bool checkOutputs(Screen& screen, int& status) {
   std::string resolved;
   for (size_t index : screen.present) {
     const std::string& path = screen.images[index];
-    if (!screen.resolver.folder(folderOf(path), resolved)) {
+    if (!resolveFolder(screen.resolver, folderOf(path), resolved)) {
       screen.refusal = "cannot resolve the folders of the images";
       status = 1;
       return false;
@@ -355,7 +354,7 @@ bool checkOutputs(Screen& screen, int& status) {
   }
   for (size_t index : screen.present) {
     const std::string& path = screen.images[index];
-    if (!screen.resolver.path(folderOf(path), fileName(path), resolved)) {
+    if (!resolvePath(screen.resolver, folderOf(path), fileName(path), resolved)) {
       screen.refusal = "cannot resolve the paths of the images";
       status = 1;
       return false;
@@ -430,8 +429,8 @@ bool writeLists(const Screen& screen, std::string& folder, std::string& why) {
 }
 
 // Ends the screen: its input to the end, then STATUS.
-int finish(FieldReader& input, int status) {
-  input.drain();
+int finish(FieldInput& input, int status) {
+  drainInput(input);
   return status;
 }
 
@@ -447,14 +446,14 @@ int screenImages(int argc, char** argv) {
   screen.suffix = argv[3];
   screen.resume = std::strcmp(argv[4], "1") == 0;
   screen.cwd = argv[5];
-  FieldReader input;
+  FieldInput input;
   std::string field;
   char* end = nullptr;
-  if (!input.next(field)) return 1;
+  if (!nextField(input, field)) return 1;
   unsigned long long count = std::strtoull(field.c_str(), &end, 10);
   bool counted = !field.empty() && *end == '\0' && count > 0;
   if (counted) screen.images.reserve(count);
-  while (counted && screen.images.size() < count && input.next(field)) {
+  while (counted && screen.images.size() < count && nextField(input, field)) {
     screen.images.push_back(field);
   }
   if (stopSignal != 0) return 128 + stopSignal;  // the batch was stopped: it says so itself
@@ -481,7 +480,7 @@ int screenImages(int argc, char** argv) {
       {"0", std::to_string(screen.run.size()), std::to_string(screen.again), checkImage(screen)});
 
   // Once OUTDIR is made: the unreadable images named, then the lists written.
-  if (!input.next(field)) return 0;  // the script ended before: nothing to write
+  if (!nextField(input, field)) return 0;  // the script ended before: nothing to write
   writeAll(STDERR_FILENO, screen.unreadableLines.data(), screen.unreadableLines.size());
   std::string why;
   if (!writeLists(screen, field, why)) {
