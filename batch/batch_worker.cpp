@@ -6,6 +6,9 @@
 //     mirrored, "F" and the output's name when it failed. FLAGS holds "t" to write one line per
 //     failed image to standard error, "-" for none. The batch itself runs slots; this form runs
 //     the worker's image handling alone, as its tests do.
+//   vantor16bit-batch-worker --screen OUTDIR SUFFIX RESUME CWD
+//     the front end's checks of the images before anything runs, and the lists they leave, as
+//     its coprocess (see image_screen.h);
 //   vantor16bit-batch-worker --queue SCRATCH
 //     makes the batch's queue of the images in SCRATCH/list and its records (see
 //     image_queue.h, outcome_records.h);
@@ -28,6 +31,7 @@
 #include "batch/host_stream.h"
 #include "batch/image_queue.h"
 #include "batch/image_run.h"
+#include "batch/image_screen.h"
 #include "batch/job_slot.h"
 #include "batch/outcome_records.h"
 
@@ -86,6 +90,7 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--serve-paths") == 0) {
     return batch::servePaths(argv[2], argv[3], argv[4]);
   }
+  if (argc > 1 && std::strcmp(argv[1], "--screen") == 0) return batch::screenImages(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "--queue") == 0) return makeBatchFiles(argv[2]);
   if (argc > 1 && std::strcmp(argv[1], "--slot") == 0) return batch::runSlot(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--tally") == 0) return batch::tallyProgress(argc, argv);

@@ -54,4 +54,18 @@ check_mirrors "$work/out0" ""
 printf '%s\n' "${images[@]}" | "$batch" -j 2 --suffix _mirrored -o "$in" - >"$work/stdout"
 [[ $(cat "$work/stdout") == "9 mirrored, 0 failed, 0 skipped" ]] || die "$(cat "$work/stdout")"
 check_mirrors "$in" "_mirrored"
+# A line end in a folder and a name, and a bare name that begins with a dash, relative to a
+# working directory reached through a link: the batch's list is made absolute with that $PWD,
+# as the shell has it, not with the folder the link leads to.
+nl=$work/$'line\nend'
+mkdir -p "$nl" "$work/out-nl"
+make_image "$nl/"$'two\nlines.pgm' 3 4 1
+make_image "$nl/-dash.pgm" 4 4 2
+ln -s "$nl" "$work/through"
+(cd "$work/through" && "$batch" -o "$work/out-nl" -- $'two\nlines.pgm' -dash.pgm) >"$work/stdout"
+[[ $(cat "$work/stdout") == "2 mirrored, 0 failed, 0 skipped" ]] || die "$(cat "$work/stdout")"
+expect_mirror "$nl/"$'two\nlines.pgm' "$work/out-nl/"$'two\nlines.pgm'
+expect_mirror "$nl/-dash.pgm" "$work/out-nl/-dash.pgm"
+grep -qxF $'mirrored\t:\t'"$work/through/-dash.pgm" "$work/out-nl/vantor16bit-batch.results" ||
+  die "not made absolute with \$PWD: $(cat "$work/out-nl/vantor16bit-batch.results")"
 echo "odd paths: all mirrored, none run as code"

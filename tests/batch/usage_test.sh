@@ -88,6 +88,27 @@ expect_usage_error "the log of $coll/a.pgm would replace the image $coll/a_lr.lo
 (cd "$in" && expect_usage_error "the mirror of coll/a.pgm would replace the image coll/a_lr.pgm" \
   --suffix _lr -o coll coll/a.pgm coll/a_lr.pgm)
 
+# The images' folders are resolved as `realpath -m` resolves OUTDIR, whatever the links on the
+# way: a loop (kept as a name), a chain longer than the links followed before loops are looked
+# for, a link that leads nowhere yet; none of these images exists, and nothing is made.
+ln -s loop "$in/loop"
+ln -s loop-b "$in/loop-a"
+ln -s loop-a "$in/loop-b"
+ln -s coll "$in/chain0"
+for i in $(seq 1 30); do ln -s "chain$((i - 1))" "$in/chain$i"; done
+ln -s "missing/deeper" "$in/dangling"
+for folder in loop loop-a loop-b/inner chain30 chain25/../coll dangling dangling/../x; do
+  expect_usage_error "give --suffix" -o "$in/$folder" "$in/$folder/scene.pgm"
+done
+# Names as they come, a line end in them too.
+status=0
+"$batch" -o "$out" "$in/a/sce"$'\n'"ne.pgm" "$in/b/sce"$'\n'"ne.pgm" 2>"$work/stderr" || status=$?
+[[ $status == 64 && $(cat "$work/stderr") == "vantor16bit-batch: $in/b/sce"$'\n'"ne.pgm and \
+$in/a/sce"$'\n'"ne.pgm would both be mirrored to $out/sce"$'\n'"ne.pgm
+Try 'vantor16bit-batch --help'" ]] || die "status $status for names with a line end: $(cat "$work/stderr")"
+rm -f "$work/stderr"
+expect_usage_error "-x.pgm and -x.pgm would both be mirrored" -o "$out" -- -x.pgm -x.pgm
+
 # An output directory the user cannot write: root writes anywhere, so run as nobody then.
 chmod 755 "$work" "$work/in" "$work/in/a"
 chmod 555 "$out"
@@ -122,6 +143,17 @@ rm -f "$coll/a_lr.log"
 [[ $(cat "$work/stdout") == "1 mirrored, 0 failed, 1 skipped" ]] || die "$(cat "$work/stdout")"
 [[ $(stat -c %i:%Y "$coll/a_lr.pgm") == "$kept" ]] || die "the mirror of a.pgm was replaced"
 expect_mirror "$coll/a_lr.pgm" "$coll/a_lr_lr.pgm"
+
+# An output name that is itself a link to an image of the batch: the mirror replaces the link,
+# and the image stays whole.
+mkdir "$work/linked"
+ln -s "$in/other.pgm" "$work/linked/scene.pgm"
+other=$(stat -c %i:%Y "$in/other.pgm")
+"$batch" -o "$work/linked" "$in/a/scene.pgm" "$in/other.pgm" >"$work/stdout"
+[[ $(cat "$work/stdout") == "2 mirrored, 0 failed, 0 skipped" ]] || die "$(cat "$work/stdout")"
+[[ ! -L $work/linked/scene.pgm && $(stat -c %i:%Y "$in/other.pgm") == "$other" ]] ||
+  die "the link in OUTDIR was not replaced, or the image it leads to was"
+expect_mirror "$in/a/scene.pgm" "$work/linked/scene.pgm"
 
 "$batch" --help >"$work/help"
 grep -q '^usage: vantor16bit-batch' "$work/help" || die "--help prints no usage"
