@@ -43,6 +43,14 @@ constexpr char kBeatResult = 'H';
 constexpr size_t kNumberDigits = 20;
 constexpr size_t kImageHeader = 1 + 2 * kNumberDigits;
 constexpr size_t kResultHeader = 1 + kNumberDigits;
+// Paths are small: a host that sees the files is sent them a few at once, refilled when half
+// have come back, and answers for the paths it has done while more wait in its input at most
+// that half at once, so that this machine, its ssh and the host wake once for several paths
+// rather than for each, and the batch's side refills before the host runs dry. Each image the
+// host holds more is one more to send again if it is lost.
+constexpr size_t kPathsInFlight = 8;
+constexpr size_t kPathsRefillAt = kPathsInFlight / 2;
+constexpr size_t kAnswersHeld = kPathsInFlight - kPathsRefillAt;
 constexpr int kBeatMs = 5'000;
 constexpr int kSilentLimitMs = 20'000;
 // Pipes this large take an image in a few steps; the pipes ssh gives the host's command are
@@ -71,7 +79,8 @@ ssize_t moveBytes(int from, off_t* offset, int to, size_t count, char* buffer, s
 // between two images, and writes each result to standard output as soon as it is made.
 //   --serve SUFFIX                      images sent whole (a host that shares no files)
 //   --serve-paths OUTDIR SUFFIX SCRATCH paths of images it sees, mirrored into OUTDIR with its
-//                                       scratch under SCRATCH
+//                                       scratch under SCRATCH; an answer waits while further
+//                                       paths do, up to kAnswersHeld answers
 int serveImages(const char* suffix);
 int servePaths(const char* outdir, const char* suffix, const char* scratch);
 
