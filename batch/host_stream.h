@@ -12,7 +12,8 @@
 // Numbers are twenty decimal digits, so a header has a fixed length and its reader takes it
 // whole without reading into the bytes after it: those go between file and pipe by splice,
 // never through the worker. Results come back in the order the images went. The batch's side
-// keeps a few images in flight (three images, or up to eight paths sent several at once), so
+// keeps a few images in flight (three images, or up to eight paths sent several at once, whose
+// answers come several at once too), so
 // the host mirrors one while the next arrives and the last returns, and draws each image from the
 // batch's common queue only when the slot has room for it: a slow host holds no more than its few,
 // and a lost one no more than those, which go back to the queue.
