@@ -29,11 +29,6 @@ namespace {
 // Images sent and not yet returned, at most: one the host mirrors, one on the way, one waiting,
 // so the host never waits for the network. Each is at risk only of being mirrored again.
 constexpr size_t kInFlight = 3;
-// Paths are small: a host that sees the files is sent them a few at once, refilled when half
-// have come back, so that this machine, its ssh and the host wake once for several paths
-// rather than for each; each image the host holds more is one more to send again if it is lost.
-constexpr size_t kPathsInFlight = 8;
-constexpr size_t kPathsRefillAt = kPathsInFlight / 2;
 constexpr int kLostStatus = 3;
 constexpr int kFailedStatus = 2;
 constexpr int kCannotStartStatus = 127;
@@ -51,9 +46,17 @@ struct Drive {
   ImageQueue queue;
   int records = -1;
   std::deque<size_t> inFlight;
+  size_t settled = 0;   // images whose outcomes are recorded, not yet settled in the queue
   std::string trouble;  // why the stream was given up, when the host's side did not say
   bool failures = false;
 };
+
+// The images of the hand whose outcomes are recorded are settled in the queue: with the next
+// draw, or alone before the slot waits.
+void settleRecorded(Drive& drive) {
+  settleImages(drive.queue, drive.settled);
+  drive.settled = 0;
+}
 
 // The image under way to the host: its header, then its bytes from its file.
 struct Outgoing {
@@ -124,14 +127,21 @@ struct Incoming {
   unsigned long long left = 0;
 };
 
-void recordResult(Drive& drive, size_t index, char kind) {
+// The record of a result into RECORDS, written with the others that came at once.
+void noteResult(Drive& drive, size_t index, char kind, std::string& records) {
   const std::string& path = drive.queue.paths[index];
-  writeRecord(drive.records, kind == kMirrorResult ? kMirroredRecord : kFailedRecord, index,
-              drive.job->number);
+  appendRecord(records, kind == kMirrorResult ? kMirroredRecord : kFailedRecord, index,
+               drive.job->number);
   if (kind == kLogResult) {
     drive.failures = true;
     if (drive.job->tellFailures) say("failed: " + path);
   }
+}
+
+void recordResult(Drive& drive, size_t index, char kind) {
+  std::string record;
+  noteResult(drive, index, kind, record);
+  writeAll(drive.records, record.data(), record.size());
 }
 
 // A whole result that came back: moved into OUTDIR and recorded.
@@ -151,7 +161,7 @@ void placeResult(Drive& drive, size_t index, char kind) {
 }
 
 // A result the host put in OUTDIR itself: it counts once it is there as seen from here.
-bool resultSeen(Drive& drive, size_t index, char kind) {
+bool resultSeen(Drive& drive, size_t index, char kind, std::string& records) {
   const SlotJob& job = *drive.job;
   std::string target = job.outdir + "/" + baseName(drive.queue.paths[index]) + job.suffix +
                        (kind == kMirrorResult ? ".pgm" : ".log");
@@ -159,8 +169,49 @@ bool resultSeen(Drive& drive, size_t index, char kind) {
     drive.trouble = "its result " + target + " is not there as seen from this machine";
     return false;
   }
-  recordResult(drive, index, kind);
+  noteResult(drive, index, kind, records);
   return true;
+}
+
+// The answers under way from a host that sees the files: each a bare header, so that every
+// answer and beat that came at once is read at once.
+struct Answers {
+  char bytes[kResultHeader * (kPathsInFlight + 1)] = {};
+  size_t have = 0;
+};
+
+// Takes the answers the host has sent; each counts for the oldest image in flight, their
+// records written at once. Those before one that breaks the stream still count.
+Step takeAnswers(Drive& drive, int fromHost, Answers& in) {
+  ssize_t got = read(fromHost, in.bytes + in.have, sizeof in.bytes - in.have);
+  if (got < 0) return errno == EAGAIN || errno == EINTR ? Step::kMore : Step::kEnded;
+  if (got == 0) return Step::kEnded;
+  in.have += static_cast<size_t>(got);
+  Step step = Step::kMoved;
+  std::string records;
+  size_t used = 0;
+  for (; in.have - used >= kResultHeader; used += kResultHeader) {
+    const char* header = in.bytes + used;
+    unsigned long long size = 0;
+    bool sized = frameNumber(header + 1, size) && size == 0;
+    if (header[0] == kBeatResult && sized) continue;
+    if ((header[0] != kMirrorResult && header[0] != kLogResult) || !sized ||
+        drive.inFlight.empty()) {
+      drive.trouble = "its stream sent what is not a result";
+      step = Step::kBroken;
+      break;
+    }
+    if (!resultSeen(drive, drive.inFlight.front(), header[0], records)) {
+      step = Step::kBroken;
+      break;
+    }
+    drive.inFlight.pop_front();
+    ++drive.settled;
+  }
+  if (!records.empty()) writeAll(drive.records, records.data(), records.size());
+  in.have -= used;
+  std::memmove(in.bytes, in.bytes + used, in.have);
+  return step;
 }
 
 // Takes what the host has sent of the result under way; a result that is whole counts for the
@@ -179,16 +230,6 @@ Step takeSome(Drive& drive, int fromHost, Incoming& in, std::vector<char>& buffe
     if ((kind != kMirrorResult && kind != kLogResult) || !sized || drive.inFlight.empty()) {
       drive.trouble = "its stream sent what is not a result";
       return Step::kBroken;
-    }
-    if (drive.job->mode == SlotMode::kPaths) {
-      if (in.left != 0) {
-        drive.trouble = "its stream sent what is not a result";
-        return Step::kBroken;
-      }
-      if (!resultSeen(drive, drive.inFlight.front(), kind)) return Step::kBroken;
-      drive.inFlight.pop_front();
-      settleImages(drive.queue, 1);
-      return Step::kMoved;
     }
     in.fd = open(drive.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (in.fd < 0) {
@@ -271,45 +312,54 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
   std::vector<char> buffer(kChunk);
   Outgoing out;
   Incoming in;
+  Answers answers;
+  std::vector<size_t> drawn;
   bool drawing = true;
   bool waiting = false;
   bool ended = false;
   long long heard = monotonicMs();
   long long looked = monotonicMs();
   bool alone = false;
-  size_t index = 0;
   while (stopSignal == 0) {
     waiting = false;
     bool paths = drive.job->mode == SlotMode::kPaths;
     if (!out.busy() && toHost >= 0 && drawing &&
         drive.inFlight.size() < (paths ? kPathsRefillAt + 1 : kInFlight)) {
-      // One image, or paths up to the limit, their frames sent in one write.
+      // One image, or paths up to the limit, drawn in one turn of the queue's lock with the
+      // settling of those recorded, their frames sent in one write.
+      holdSlot(*drive.job);
+      drawn.clear();
+      Draw draw = Draw::kDone;
+      if (isLost(drive.job->scratch, drive.job->host)) {
+        settleRecorded(drive);
+      } else {
+        draw = drawImages(drive.queue, drive.settled,
+                          paths ? kPathsInFlight - drive.inFlight.size() : 1, drawn);
+        drive.settled = 0;
+      }
       std::string frames;
-      do {
-        holdSlot(*drive.job);
-        Draw draw = isLost(drive.job->scratch, drive.job->host) ? Draw::kDone
-                                                                : drawImage(drive.queue, index);
-        if (draw == Draw::kWait && drive.inFlight.empty()) releaseSlot(*drive.job);
-        // Waiting for images others hold: only while one of them is there to give any back,
-        // which it does before it ends, so a draw after a look that found none sees them.
-        if (draw == Draw::kWait && alone) draw = Draw::kDone;
-        if (draw == Draw::kWait && monotonicMs() - looked > kLookEveryMs) {
-          looked = monotonicMs();
-          alone = !otherSlotsHolding(*drive.job);
-        }
-        if (draw == Draw::kImage) alone = false;
-        if (draw != Draw::kImage) {
-          waiting = draw == Draw::kWait;
-          drawing = draw == Draw::kWait;
-          break;
-        }
+      for (size_t index : drawn) {
         if (drive.inFlight.empty()) heard = monotonicMs();
         startImage(drive.queue.paths[index], drive.job->mode, out);
         frames += out.header;
         drive.inFlight.push_back(index);
-      } while (paths && drive.inFlight.size() < kPathsInFlight);
+      }
       if (paths) out.header = frames;
+      if (!drawn.empty()) alone = false;
+      if (draw == Draw::kWait && drive.inFlight.empty()) releaseSlot(*drive.job);
+      // Waiting for images others hold: only while one of them is there to give any back,
+      // which it does before it ends, so a draw after a look that found none sees them.
+      if (draw == Draw::kWait && alone) draw = Draw::kDone;
+      if (draw == Draw::kWait && monotonicMs() - looked > kLookEveryMs) {
+        looked = monotonicMs();
+        alone = !otherSlotsHolding(*drive.job);
+      }
+      if (draw != Draw::kImage) {
+        waiting = draw == Draw::kWait;
+        drawing = draw == Draw::kWait;
+      }
     }
+    if (drive.settled > 0) settleRecorded(drive);
     // Everything drawn is sent: the host ends when its input does.
     if (!out.busy() && !drawing && toHost >= 0) {
       close(toHost);
@@ -333,7 +383,8 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
       }
     }
     if (ready > 0 && watch[0].revents != 0) {
-      Step step = takeSome(drive, fromHost, in, buffer);
+      Step step =
+          paths ? takeAnswers(drive, fromHost, answers) : takeSome(drive, fromHost, in, buffer);
       if (step == Step::kMoved) heard = monotonicMs();
       if (step == Step::kEnded || step == Step::kBroken) {
         ended = step == Step::kEnded && !drawing && drive.inFlight.empty();
@@ -345,6 +396,7 @@ bool exchange(Drive& drive, int toHost, int fromHost) {
       break;
     }
   }
+  settleRecorded(drive);
   if (toHost >= 0) close(toHost);
   if (out.fd >= 0) close(out.fd);
   if (in.fd >= 0) close(in.fd);

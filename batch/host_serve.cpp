@@ -1,8 +1,10 @@
 // The host's side of the stream: receives each image into its job directory, mirrors it there
 // with the tool's own code, and sends back the mirror or the log at once, then removes both;
 // or, on a host that sees the batch's files, mirrors each path it is sent into OUTDIR and
-// sends back only which of the two it made. While the tool runs it beats.
+// sends back only which of the two it made, holding those answers while further paths wait so
+// that several go in one write. While the tool runs it beats.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,6 +74,20 @@ bool sendResult(char kind, const std::string& file, std::vector<char>& buffer) {
   return ok;
 }
 
+// More of the stream waits in standard input, or its end does.
+bool inputWaiting() {
+  pollfd watch = {STDIN_FILENO, POLLIN, 0};
+  return poll(&watch, 1, 0) > 0;
+}
+
+// Sends the answers held, if any.
+bool sendAnswers(std::string& answers, size_t& held) {
+  bool sent = answers.empty() || writeAll(STDOUT_FILENO, answers.data(), answers.size());
+  answers.clear();
+  held = 0;
+  return sent;
+}
+
 // Ready to send results and beats to standard output.
 void prepareShare(Share& share) {
   widenPipe(STDIN_FILENO);
@@ -87,6 +103,9 @@ int serveFrames(Share& share, bool paths) {
   std::vector<char> buffer(kChunk);
   char header[kImageHeader];
   std::string path;
+  // Answers of paths done, held while the next path is already here.
+  std::string answers;
+  size_t held = 0;
   int status = 0;
   while (stopSignal == 0) {
     Read read = readExact(header, sizeof header);
@@ -120,9 +139,11 @@ int serveFrames(Share& share, bool paths) {
     char kind = mirrored ? kMirrorResult : kLogResult;
     bool sent;
     if (paths) {
-      // The result is in OUTDIR already: only its kind goes back.
-      std::string answer = frameHeader(kind, 0);
-      sent = writeAll(STDOUT_FILENO, answer.data(), answer.size());
+      // The result is in OUTDIR already: only its kind goes back, with the next ones when they
+      // are waiting, never past the point where the batch's side refills.
+      answers += frameHeader(kind, 0);
+      ++held;
+      sent = (held < kAnswersHeld && inputWaiting()) || sendAnswers(answers, held);
     } else {
       std::string result =
           share.outdir + "/" + baseName(path) + share.suffix + (mirrored ? ".pgm" : ".log");
@@ -135,6 +156,7 @@ int serveFrames(Share& share, bool paths) {
     }
   }
   if (!paths) removeQuietly(kReceived);
+  if (!sendAnswers(answers, held) && status == 0) status = 1;
   return status;
 }
 

@@ -12,7 +12,8 @@
 // Numbers are twenty decimal digits, so a header has a fixed length and its reader takes it
 // whole without reading into the bytes after it: those go between file and pipe by splice,
 // never through the worker. Results come back in the order the images went. The batch's side
-// keeps a few images in flight (three images, or up to eight paths sent several at once), so
+// keeps a few images in flight (three images, or up to eight paths sent several at once, whose
+// answers come several at once too), so
 // the host mirrors one while the next arrives and the last returns, and draws each image from the
 // batch's common queue only when the slot has room for it: a slow host holds no more than its few,
 // and a lost one no more than those, which go back to the queue.
@@ -43,6 +44,14 @@ constexpr char kBeatResult = 'H';
 constexpr size_t kNumberDigits = 20;
 constexpr size_t kImageHeader = 1 + 2 * kNumberDigits;
 constexpr size_t kResultHeader = 1 + kNumberDigits;
+// Paths are small: a host that sees the files is sent them a few at once, refilled when half
+// have come back, and answers for the paths it has done while more wait in its input at most
+// that half at once, so that this machine, its ssh and the host wake once for several paths
+// rather than for each, and the batch's side refills before the host runs dry. Each image the
+// host holds more is one more to send again if it is lost.
+constexpr size_t kPathsInFlight = 8;
+constexpr size_t kPathsRefillAt = kPathsInFlight / 2;
+constexpr size_t kAnswersHeld = kPathsInFlight - kPathsRefillAt;
 constexpr int kBeatMs = 5'000;
 constexpr int kSilentLimitMs = 20'000;
 // Pipes this large take an image in a few steps; the pipes ssh gives the host's command are
@@ -71,7 +80,8 @@ ssize_t moveBytes(int from, off_t* offset, int to, size_t count, char* buffer, s
 // between two images, and writes each result to standard output as soon as it is made.
 //   --serve SUFFIX                      images sent whole (a host that shares no files)
 //   --serve-paths OUTDIR SUFFIX SCRATCH paths of images it sees, mirrored into OUTDIR with its
-//                                       scratch under SCRATCH
+//                                       scratch under SCRATCH; an answer waits while further
+//                                       paths do, up to kAnswersHeld answers
 int serveImages(const char* suffix);
 int servePaths(const char* outdir, const char* suffix, const char* scratch);
 

@@ -99,23 +99,38 @@ bool openQueue(ImageQueue& queue, const std::string& scratch) {
 }
 
 Draw drawImage(ImageQueue& queue, size_t& index) {
+  std::vector<size_t> indices;
+  Draw draw = drawImages(queue, 0, 1, indices);
+  if (draw == Draw::kImage) index = indices.front();
+  return draw;
+}
+
+Draw drawImages(ImageQueue& queue, size_t settled, size_t want, std::vector<size_t>& indices) {
   Draw draw = Draw::kDone;
+  size_t had = indices.size();
   bool ok = changeState(queue, [&](QueueState& state) {
-    GivenBack entry;
-    if (state.taken < backCount(queue.backFd) && readBackLine(queue.backFd, state.taken, entry)) {
-      ++state.taken;
-      index = entry.index;
-    } else if (state.next < queue.paths.size()) {
-      index = state.next++;
-    } else {
-      draw = state.inHand > 0 ? Draw::kWait : Draw::kDone;
-      return false;
+    state.inHand = state.inHand > settled ? state.inHand - settled : 0;
+    size_t back = backCount(queue.backFd);
+    for (draw = Draw::kImage; draw == Draw::kImage && indices.size() - had < want;) {
+      GivenBack entry;
+      if (state.taken < back && readBackLine(queue.backFd, state.taken, entry)) {
+        ++state.taken;
+        indices.push_back(entry.index);
+      } else if (state.next < queue.paths.size()) {
+        indices.push_back(state.next++);
+      } else {
+        draw = state.inHand > 0 ? Draw::kWait : Draw::kDone;
+        break;
+      }
+      ++state.inHand;
     }
-    ++state.inHand;
-    draw = Draw::kImage;
-    return true;
+    return settled > 0 || indices.size() > had;
   });
-  return ok ? draw : Draw::kDone;
+  if (!ok) {
+    indices.resize(had);
+    return Draw::kDone;
+  }
+  return draw;
 }
 
 void settleImages(ImageQueue& queue, size_t count) {

@@ -42,6 +42,9 @@ bool openQueue(ImageQueue& queue, const std::string& scratch);
 // The next image into INDEX: one given back first, then one never drawn; kWait when there is
 // none now but slots hold images that may come back, kDone when the batch has no more.
 Draw drawImage(ImageQueue& queue, size_t& index);
+// Settles SETTLED images of the hand and draws up to WANT images into INDICES, in one turn of
+// the lock: kImage when it drew them all, otherwise what the draw that found none gave.
+Draw drawImages(ImageQueue& queue, size_t settled, size_t want, std::vector<size_t>& indices);
 // Waits a moment after kWait.
 void pauseForQueue();
 // COUNT images of the hand are settled: their outcomes are recorded, or they are let go

@@ -35,9 +35,14 @@ int openRecords(const std::string& scratch) {
   return open((scratch + "/records").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
 }
 
+void appendRecord(std::string& lines, char kind, size_t index, size_t slot) {
+  lines += kind;
+  lines += ' ' + std::to_string(index) + ' ' + std::to_string(slot) + '\n';
+}
+
 void writeRecord(int fd, char kind, size_t index, size_t slot) {
-  std::string line(1, kind);
-  line += ' ' + std::to_string(index) + ' ' + std::to_string(slot) + '\n';
+  std::string line;
+  appendRecord(line, kind, index, slot);
   writeAll(fd, line.data(), line.size());
 }
 

@@ -2,8 +2,8 @@
 // the engine's output, so that no record can be split or mixed with another:
 //   SCRATCH/records   one line an image whose outcome is settled, "KIND INDEX SLOT\n": KIND
 //                     "M" mirrored or "F" failed, INDEX its place in SCRATCH/list, SLOT the
-//                     job slot that mirrored it; each line is one small write to a file open
-//                     for appending, whole or not at all
+//                     job slot that mirrored it; the lines of a slot's results are one small
+//                     write to a file open for appending, whole or not at all
 //   SCRATCH/lost/HOST one file a host given up on, made by the first slot that gave it up:
 //                     the reason, one line; while it is there no slot of the host draws
 #pragma once
@@ -30,6 +30,8 @@ int openRecords(const std::string& scratch);
 // Keeps BYTES of room on the disk beyond the end of the file FD, where a file system can.
 void keepRoom(int fd, size_t bytes);
 void writeRecord(int fd, char kind, size_t index, size_t slot);
+// The record's line appended to LINES, for several written at once with writeAll.
+void appendRecord(std::string& lines, char kind, size_t index, size_t slot);
 // Takes the whole records in TEXT from *USED on into RECORDS; *USED stays at a record cut off.
 void parseRecords(const std::string& text, size_t& used, std::vector<OutcomeRecord>& records);
 

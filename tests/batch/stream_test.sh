@@ -90,6 +90,23 @@ drive files sh -c "$serve_paths" sh "$worker" "$work/elsewhere" "$work/scratch"
   die "results elsewhere: $(lost_reason)"
 (($(given_back) > 0)) || die "results elsewhere: nothing went back"
 
+# A host that sees the files answers several paths at once: whole answers that come before a
+# garbled one count, each with its mirror in OUTDIR, and the images in hand go back.
+# shellcheck disable=SC2016 # expanded by the command's shell
+serve_paths_cut='"$1" --serve-paths "$2" "" "$3" |
+  { head -c "$4"; printf "X%020d" 0; }'
+for whole in 0 1 3 4 6; do
+  new_scratch
+  drive files sh -c "$serve_paths_cut" sh "$worker" "$work/out" "$work/scratch" $((21 * whole))
+  expected=""
+  for ((index = 0; index < whole; index++)); do expected+="M $index 1"$'\n'; done
+  [[ $status == 3 && $(records) == "${expected%$'\n'}" ]] ||
+    die "$whole whole answers, then a garbled one: status $status, records $(records)"
+  [[ $(lost_reason) == "its stream sent what is not a result" ]] ||
+    die "$whole whole answers, then a garbled one: $(lost_reason)"
+  (($(given_back) == ${#images[@]} - whole)) || die "$whole whole answers: $(given_back) went back"
+done
+
 # Results cut short at every few hundred bytes: what counts is exactly what is whole in OUTDIR,
 # and the images in hand go back to the queue. The command is the cut itself, so that its end
 # is the end of the stream.
