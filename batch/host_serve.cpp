@@ -1,16 +1,16 @@
-// The host's side of the stream: receives each image into its job directory, mirrors it there
-// with the tool's own code, and sends back the mirror or the log at once, then removes both;
-// or, on a host that sees the batch's files, mirrors each path it is sent into OUTDIR and
-// sends back only which of the two it made, holding those answers while further paths wait so
-// that several go in one write. While the tool runs it beats.
+// The host's side of the stream: receives each image into one file of its job directory,
+// mirrors it there with the tool's own code, and sends back the mirror or the log at once,
+// then removes it; or, on a host that sees the batch's files, mirrors each path it is sent into
+// OUTDIR and sends back only which of the two it made, holding those answers while further
+// paths wait so that several go in one write. While the tool runs it beats.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "batch/host_stream.h"
 #include "batch/image_run.h"
@@ -20,6 +20,8 @@ namespace batch {
 namespace {
 
 constexpr char kReceived[] = "received";
+// Never made: an image that cannot be read goes to the tool as a name with no file behind it.
+constexpr char kNothing[] = "unreadable";
 constexpr char kResults[] = "out";
 // No path the batch sends is longer: the system's own limit on a path is far below it.
 constexpr unsigned long long kPathLimit = 1 << 20;
@@ -39,13 +41,11 @@ Read readExact(char* data, size_t count) {
 }
 
 // Moves exactly SIZE bytes from FROM (at its start when it is a file) to TO.
-bool moveExact(int from, bool fromFile, int to, unsigned long long size,
-               std::vector<char>& buffer) {
+bool moveExact(int from, bool fromFile, int to, unsigned long long size, char* buffer) {
   off_t offset = 0;
   while (size > 0) {
     size_t count = size < kChunk ? static_cast<size_t>(size) : kChunk;
-    ssize_t moved = moveBytes(from, fromFile ? &offset : nullptr, to, count, buffer.data(),
-                              buffer.size(), true);
+    ssize_t moved = moveBytes(from, fromFile ? &offset : nullptr, to, count, buffer, kChunk, true);
     if (moved < 0 && errno == EINTR && stopSignal == 0) continue;
     if (moved <= 0) return false;
     size -= static_cast<unsigned long long>(moved);
@@ -53,14 +53,19 @@ bool moveExact(int from, bool fromFile, int to, unsigned long long size,
   return true;
 }
 
-bool receiveImage(unsigned long long size, std::vector<char>& buffer) {
-  int fd = open(kReceived, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// Each image overwrites the last in one file, cut to its size, rather than a file emptied and
+// filled anew: its pages stay in the page cache for the whole batch instead of being
+// allocated, reserved on the disk and freed for every image, which costs about as much again
+// as the writing itself.
+bool receiveImage(unsigned long long size, char* buffer) {
+  int fd = open(kReceived, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool ok = moveExact(STDIN_FILENO, false, fd, size, buffer);
+  bool ok = moveExact(STDIN_FILENO, false, fd, size, buffer) &&
+            ftruncate(fd, static_cast<off_t>(size)) == 0;
   return close(fd) == 0 && ok;
 }
 
-bool sendResult(char kind, const std::string& file, std::vector<char>& buffer) {
+bool sendResult(char kind, const std::string& file, char* buffer) {
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   off_t size = lseek(fd, 0, SEEK_END);
@@ -100,7 +105,10 @@ void prepareShare(Share& share) {
 // Serves frames until standard input ends between two: images whole when PATHS is false,
 // paths of images in OUTDIR's sight when it is true.
 int serveFrames(Share& share, bool paths) {
-  std::vector<char> buffer(kChunk);
+  // Only a file that cannot be spliced goes through it, so its pages are left untouched
+  // otherwise: the fork of each run then has none of them to copy.
+  std::unique_ptr<char[]> spare(new char[kChunk]);
+  char* buffer = spare.get();
   char header[kImageHeader];
   std::string path;
   // Answers of paths done, held while the next path is already here.
@@ -127,13 +135,15 @@ int serveFrames(Share& share, bool paths) {
       status = 1;
       break;
     }
-    if (!paths) removeQuietly(kReceived);
     if (header[0] == kImageFrame && !receiveImage(size, buffer)) {
       if (stopSignal == 0) say("cannot receive " + path + ": " + strerror(errno));
       status = 1;
       break;
     }
-    Outcome outcome = mirrorImage(share, path, paths ? path : std::string(kReceived));
+    std::string input = paths                      ? path
+                        : header[0] == kImageFrame ? std::string(kReceived)
+                                                   : std::string(kNothing);
+    Outcome outcome = mirrorImage(share, path, input);
     if (outcome == Outcome::kStopped) break;
     bool mirrored = outcome == Outcome::kMirrored;
     char kind = mirrored ? kMirrorResult : kLogResult;

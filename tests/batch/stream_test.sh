@@ -17,6 +17,8 @@ for i in 1 2 3 4 5 6; do
   make_image "$work/in/scene $i.pgm" $((3 + i)) $((2 + i)) "$i"
   images+=("$work/in/scene $i.pgm")
 done
+# The last two are smaller than the one before them: the host receives every image into one
+# file, which each overwrites, so a tail of the one before would show in their logs.
 printf 'P2\nbad\n' >"$work/in/broken.pgm"
 images+=("$work/in/broken.pgm")
 : >"$work/in/empty.pgm"
