@@ -164,8 +164,11 @@ drive transfer sh -c "$serve" sh "$work/job2" "$worker"
 
 # Beside a slot here, a host lost and a host fallen silent (it takes images and says nothing,
 # as a host behind a link that is down): both are given up, their images go back, and the
-# slot here mirrors every image in the same batch. One line names each host and why.
-for host in 'dd bs=100 count=1 status=none >/dev/null; exit 255' 'exec 3>&1 >/dev/null; exec cat'; do
+# slot here mirrors every image in the same batch. One line names each host and why. The
+# silent one stays when its input ends, as a frozen host does: once the queue is done the slot
+# closes the stream's input, and a stand-in that ended then would be a host that ended early.
+for host in 'dd bs=100 count=1 status=none >/dev/null; exit 255' \
+  'exec 3>&1 >/dev/null; cat; exec sleep 60'; do
   new_scratch
   printf '%s\0' here 0 : >"$work/scratch/slot/1"
   plan 2 transfer sh -c "$host"
