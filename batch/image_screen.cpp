@@ -233,14 +233,6 @@ std::string fileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string withoutPgm(const std::string& name) {
-  constexpr size_t kLength = 4;
-  if (name.size() >= kLength && name.compare(name.size() - kLength, kLength, ".pgm") == 0) {
-    return name.substr(0, name.size() - kLength);
-  }
-  return name;
-}
-
 bool newer(const struct stat& image, const struct stat& mirror) {
   if (image.st_mtim.tv_sec != mirror.st_mtim.tv_sec) {
     return image.st_mtim.tv_sec > mirror.st_mtim.tv_sec;
@@ -273,7 +265,7 @@ bool checkNames(Screen& screen, std::set<std::string>& same) {
   for (size_t index = 0; index < screen.images.size(); ++index) {
     const std::string& path = screen.images[index];
     std::string name = fileName(path);
-    std::string base = withoutPgm(name);
+    std::string base = baseName(path);
     if (base.empty()) {
       screen.refusal = path + " names no image file";
       return false;
