@@ -173,6 +173,24 @@ bool resultSeen(Drive& drive, size_t index, char kind, std::string& records) {
   return true;
 }
 
+enum class Header { kBeat, kResult, kNotAResult };
+
+// What a result's header says, its size into SIZE: a beat has none, and a result is one the
+// stream may send now, with an image in flight for it to count for.
+Header readHeader(const Drive& drive, const char* header, unsigned long long& size) {
+  bool sized = frameNumber(header + 1, size);
+  if (header[0] == kBeatResult && sized && size == 0) return Header::kBeat;
+  if ((header[0] != kMirrorResult && header[0] != kLogResult) || !sized || drive.inFlight.empty()) {
+    return Header::kNotAResult;
+  }
+  return Header::kResult;
+}
+
+Step notAResult(Drive& drive) {
+  drive.trouble = "its stream sent what is not a result";
+  return Step::kBroken;
+}
+
 // The answers under way from a host that sees the files: each a bare header, so that every
 // answer and beat that came at once is read at once.
 struct Answers {
@@ -193,12 +211,11 @@ Step takeAnswers(Drive& drive, int fromHost, Answers& in) {
   for (; in.have - used >= kResultHeader; used += kResultHeader) {
     const char* header = in.bytes + used;
     unsigned long long size = 0;
-    bool sized = frameNumber(header + 1, size) && size == 0;
-    if (header[0] == kBeatResult && sized) continue;
-    if ((header[0] != kMirrorResult && header[0] != kLogResult) || !sized ||
-        drive.inFlight.empty()) {
-      drive.trouble = "its stream sent what is not a result";
-      step = Step::kBroken;
+    Header says = readHeader(drive, header, size);
+    if (says == Header::kBeat) continue;
+    // The host put the result in OUTDIR: its answer carries no bytes.
+    if (says == Header::kNotAResult || size != 0) {
+      step = notAResult(drive);
       break;
     }
     if (!resultSeen(drive, drive.inFlight.front(), header[0], records)) {
@@ -224,13 +241,9 @@ Step takeSome(Drive& drive, int fromHost, Incoming& in, std::vector<char>& buffe
     in.headerHave += static_cast<size_t>(got);
     if (in.headerHave < kResultHeader) return Step::kMoved;
     in.headerHave = 0;
-    char kind = in.header[0];
-    bool sized = frameNumber(in.header + 1, in.left);
-    if (kind == kBeatResult && sized && in.left == 0) return Step::kMoved;
-    if ((kind != kMirrorResult && kind != kLogResult) || !sized || drive.inFlight.empty()) {
-      drive.trouble = "its stream sent what is not a result";
-      return Step::kBroken;
-    }
+    Header says = readHeader(drive, in.header, in.left);
+    if (says == Header::kBeat) return Step::kMoved;
+    if (says == Header::kNotAResult) return notAResult(drive);
     in.fd = open(drive.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (in.fd < 0) {
       say("cannot write " + drive.part + ": " + strerror(errno));
@@ -255,7 +268,7 @@ Step takeSome(Drive& drive, int fromHost, Incoming& in, std::vector<char>& buffe
   if (whole) placeResult(drive, drive.inFlight.front(), in.header[0]);
   removeQuietly(drive.part);
   drive.inFlight.pop_front();
-  settleImages(drive.queue, 1);
+  ++drive.settled;
   return Step::kMoved;
 }
 
@@ -463,6 +476,7 @@ int driveHost(SlotJob& job) {
     say("cannot draw from the queue in " + job.scratch + ": " + strerror(errno));
     return 1;
   }
+  drive.queue.slots = countSlots(job.scratch);
   int toHost = -1;
   int fromHost = -1;
   std::string errFile = slotFile + ".err";

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "batch/host_stream.h"
@@ -76,6 +77,30 @@ bool changeState(ImageQueue& queue, Change change) {
   return ok;
 }
 
+// The images not yet drawn, given back or new, split over the slots and rounded up.
+size_t shareOfLeft(const ImageQueue& queue, const QueueState& state, size_t back) {
+  size_t left = (back > state.taken ? back - state.taken : 0) +
+                (queue.paths.size() > state.next ? queue.paths.size() - state.next : 0);
+  size_t slots = std::max<size_t>(queue.slots, 1);
+  return std::max<size_t>((left + slots - 1) / slots, 1);
+}
+
+// Takes the next image into INDEX and into the hand: one given back first, then one never
+// drawn; with none left, kWait while slots hold images that may come back.
+Draw takeNext(ImageQueue& queue, QueueState& state, size_t back, size_t& index) {
+  GivenBack entry;
+  if (state.taken < back && readBackLine(queue.backFd, state.taken, entry)) {
+    ++state.taken;
+    index = entry.index;
+  } else if (state.next < queue.paths.size()) {
+    index = state.next++;
+  } else {
+    return state.inHand > 0 ? Draw::kWait : Draw::kDone;
+  }
+  ++state.inHand;
+  return Draw::kImage;
+}
+
 }  // namespace
 
 bool makeQueue(const std::string& scratch, size_t count) {
@@ -99,10 +124,12 @@ bool openQueue(ImageQueue& queue, const std::string& scratch) {
 }
 
 Draw drawImage(ImageQueue& queue, size_t& index) {
-  std::vector<size_t> indices;
-  Draw draw = drawImages(queue, 0, 1, indices);
-  if (draw == Draw::kImage) index = indices.front();
-  return draw;
+  Draw draw = Draw::kDone;
+  bool ok = changeState(queue, [&](QueueState& state) {
+    draw = takeNext(queue, state, backCount(queue.backFd), index);
+    return draw == Draw::kImage;
+  });
+  return ok ? draw : Draw::kDone;
 }
 
 Draw drawImages(ImageQueue& queue, size_t settled, size_t want, std::vector<size_t>& indices) {
@@ -111,18 +138,11 @@ Draw drawImages(ImageQueue& queue, size_t settled, size_t want, std::vector<size
   bool ok = changeState(queue, [&](QueueState& state) {
     state.inHand = state.inHand > settled ? state.inHand - settled : 0;
     size_t back = backCount(queue.backFd);
+    want = std::min(want, shareOfLeft(queue, state, back));
+    size_t index = 0;
     for (draw = Draw::kImage; draw == Draw::kImage && indices.size() - had < want;) {
-      GivenBack entry;
-      if (state.taken < back && readBackLine(queue.backFd, state.taken, entry)) {
-        ++state.taken;
-        indices.push_back(entry.index);
-      } else if (state.next < queue.paths.size()) {
-        indices.push_back(state.next++);
-      } else {
-        draw = state.inHand > 0 ? Draw::kWait : Draw::kDone;
-        break;
-      }
-      ++state.inHand;
+      draw = takeNext(queue, state, back, index);
+      if (draw == Draw::kImage) indices.push_back(index);
     }
     return settled > 0 || indices.size() > had;
   });

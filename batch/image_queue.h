@@ -20,6 +20,9 @@ struct ImageQueue {
   std::vector<std::string> paths;
   int stateFd = -1;
   int backFd = -1;
+  // How many slots draw from the queue: a draw of several takes no more than its share of
+  // what is left, so that near the end no slot holds images while another has none to do.
+  size_t slots = 1;
 };
 
 struct QueueState {
@@ -43,7 +46,8 @@ bool openQueue(ImageQueue& queue, const std::string& scratch);
 // none now but slots hold images that may come back, kDone when the batch has no more.
 Draw drawImage(ImageQueue& queue, size_t& index);
 // Settles SETTLED images of the hand and draws up to WANT images into INDICES, in one turn of
-// the lock: kImage when it drew them all, otherwise what the draw that found none gave.
+// the lock, but no more than the slots' share of the images left (one at least): kImage when
+// it drew them all, otherwise what the draw that found none gave.
 Draw drawImages(ImageQueue& queue, size_t settled, size_t want, std::vector<size_t>& indices);
 // Waits a moment after kWait.
 void pauseForQueue();

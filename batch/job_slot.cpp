@@ -119,6 +119,12 @@ bool readSlotPlan(const std::string& scratch, size_t number, SlotJob& job) {
   return job.mode == SlotMode::kHere || !job.command.empty();
 }
 
+size_t countSlots(const std::string& scratch) {
+  size_t count = 0;
+  while (access(planFile(scratch, count + 1).c_str(), F_OK) == 0) ++count;
+  return count;
+}
+
 bool readSlotPlans(const std::string& scratch, std::vector<SlotJob>& jobs) {
   for (size_t number = 1; access(planFile(scratch, number).c_str(), F_OK) == 0; ++number) {
     SlotJob job;

@@ -36,6 +36,8 @@ struct SlotJob {
 
 // The plan of slot NUMBER in SCRATCH; false when it cannot be read.
 bool readSlotPlan(const std::string& scratch, size_t number, SlotJob& job);
+// How many slots the batch has: the plans written.
+size_t countSlots(const std::string& scratch);
 // Every slot's plan, for the tally.
 bool readSlotPlans(const std::string& scratch, std::vector<SlotJob>& jobs);
 int runSlot(int argc, char** argv);
