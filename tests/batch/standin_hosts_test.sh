@@ -48,15 +48,19 @@ host_worked() {
   grep -q -- "-o ControlMaster=no .* fakehost " "$SSH_STANDIN_LOG" || die "no job ran on the host"
 }
 
+# The ciphers the shared connections of the last batch were given, if any.
+master_ciphers() { sed -n 's/.*-o \(Ciphers=[^ ]*\) -o ControlMaster=yes .*/\1/p' "$SSH_STANDIN_LOG" | sort -u; }
+
 run_over_hosts "$work/host" "$work/out/shared"
 host_worked
+[[ -z $(master_ciphers) ]] || die "a cipher chosen on shared files: $(master_ciphers)"
 run_over_hosts "$work/both" "$work/out/shared-both"
 run_over_hosts "$work/host" "$work/out/transfer" --transfer
 host_worked
 run_over_hosts "$work/both" "$work/out/transfer-both" --transfer
 
-# The cipher on the shared connection: the preferred one first where the choice is open.
-master_ciphers() { sed -n 's/.*-o \(Ciphers=[^ ]*\) -o ControlMaster=yes .*/\1/p' "$SSH_STANDIN_LOG" | sort -u; }
+# The cipher on the shared connection with --transfer: the preferred one first where the choice
+# is open. On shared files ssh's own order stands.
 if grep -qw aes /proc/cpuinfo; then
   open_choice=Ciphers=aes128-gcm@openssh.com,chacha20-poly1305@openssh.com,aes128-ctr,aes192-ctr,aes256-ctr,aes256-gcm@openssh.com
 else
@@ -66,7 +70,8 @@ fi
 printf 'Host fakehost\n  Ciphers aes256-ctr\n' >"$work/config"
 for ssh in "$work/ssh -F $work/config" "$work/ssh -c aes256-ctr" "$work/ssh -oCiphers=aes256-ctr"; do
   : >"$SSH_STANDIN_LOG"
-  PARALLEL_SSH=$ssh "$batch" --hosts "$work/host" -o "$work/out/chosen" "${images[0]}" >/dev/null
+  PARALLEL_SSH=$ssh "$batch" --hosts "$work/host" --transfer -o "$work/out/chosen" "${images[0]}" \
+    >/dev/null
   grep -q -- '-o ControlMaster=yes' "$SSH_STANDIN_LOG" || die "no shared connection ($ssh)"
   [[ -z $(master_ciphers) ]] || die "a cipher over the user's choice ($ssh): $(master_ciphers)"
 done
