@@ -221,18 +221,26 @@ done
 same_as_local "$out"
 [[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host: $(find "$host_tmp" -mindepth 1)"
 
-# Ctrl-C while the host works: the batch, and the jobs on the host, stop and clean up.
-out=$work/private/stopped
-mkdir -p "$out" "$in/large"
+mkdir -p "$in/large" "$in/stop"
 make_image "$in/large/1.pgm" 300 200 1
-for i in $(seq 2 200); do ln "$in/large/1.pgm" "$in/large/$i.pgm"; done
+make_image "$in/stop/1.pgm" 600 400 1
+for i in $(seq 2 200); do
+  ln "$in/large/1.pgm" "$in/large/$i.pgm"
+  ln "$in/stop/1.pgm" "$in/stop/$i.pgm"
+done
+
+# Ctrl-C while the host works: the batch, and the jobs on the host, stop and clean up. The host
+# alone, with seconds of work, so that on a busy machine too the batch is still at work when its
+# worker there has started.
+out=$work/private/stopped
+mkdir -p "$out"
 rm -f "$work/host-worker.log"
 set -m
-"$batch" --hosts "$work/both" --transfer -o "$out" "$in/large/"*.pgm >"$work/stdout" \
+"$batch" --hosts "$work/host-only" --transfer -o "$out" "$in/stop/"*.pgm >"$work/stdout" \
   2>"$work/stderr" &
 interrupt_when $! test -s "$work/host-worker.log"
 set +m
-[[ $status == 130 ]] || die "status $status after SIGINT, not 130: $(cat "$work/stderr")"
+[[ $status == 130 ]] || die "status $status after SIGINT, not 130: $(cat "$work/stdout" "$work/stderr")"
 grep -q "^[0-9]* mirrored, 0 failed, 0 skipped, " "$work/stdout" || die "$(cat "$work/stdout")"
 expect_no_scratch "$out"
 for _ in $(seq 1 50); do

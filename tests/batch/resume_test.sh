@@ -46,4 +46,23 @@ for entry in "${done_before[@]}"; do
 done
 for image in "${images[@]}"; do expect_mirror "$image" "$work/out/${image##*/}"; done
 expect_no_scratch "$work/out"
-echo "interrupted after $first of $count images; resumed; each mirrored once"
+
+# A stop while the engine is being started, which the script makes the FIFO for just before: it
+# is passed on all the same, so the batch runs next to nothing and says what it left.
+mkdir "$work/stop" "$work/early"
+cat >"$work/stop/mkfifo" <<'STOP'
+#!/bin/sh
+kill -INT "$PPID"
+exec /usr/bin/env PATH="$REAL_PATH" mkfifo "$@"
+STOP
+chmod +x "$work/stop/mkfifo"
+status=0
+export REAL_PATH=$PATH
+PATH="$work/stop:$PATH" "$batch" -j 2 -o "$work/early" "${images[@]}" >"$work/third" 2>&1 ||
+  status=$?
+[[ $status == 130 ]] || die "status $status after a stop while starting: $(cat "$work/third")"
+grep -q '^[0-9]* mirrored, 0 failed, 0 skipped, [0-9]* not run$' "$work/third" ||
+  die "a stop while starting was not passed on: $(cat "$work/third")"
+expect_no_scratch "$work/early"
+echo "interrupted after $first of $count images; resumed; each mirrored once; a stop while"
+echo "the engine starts passed on"
