@@ -229,14 +229,14 @@ for i in $(seq 2 200); do
   ln "$in/stop/1.pgm" "$in/stop/$i.pgm"
 done
 
-# Ctrl-C while the host works: the batch, and the jobs on the host, stop and clean up. The host
-# alone, with seconds of work, so that on a busy machine too the batch is still at work when its
-# worker there has started.
+# Ctrl-C while the host works: the batch, and the jobs on the host, stop and clean up. Images
+# large enough that on a busy machine too the batch is still at work when the host's worker has
+# started.
 out=$work/private/stopped
 mkdir -p "$out"
 rm -f "$work/host-worker.log"
 set -m
-"$batch" --hosts "$work/host-only" --transfer -o "$out" "$in/stop/"*.pgm >"$work/stdout" \
+"$batch" --hosts "$work/both" --transfer -o "$out" "$in/stop/"*.pgm >"$work/stdout" \
   2>"$work/stderr" &
 interrupt_when $! test -s "$work/host-worker.log"
 set +m
