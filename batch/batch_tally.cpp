@@ -25,6 +25,7 @@ constexpr int kUsageStatus = 64;
 constexpr int kSomeNotMirrored = 2;
 constexpr int kInterruptedStatus = 130;
 constexpr int kDrawEveryMs = 200;
+constexpr char kEngineEndedFile[] = "/ended";
 constexpr int kBarWidth = 20;
 constexpr char kResultsFile[] = "/vantor16bit-batch.results";
 constexpr char kEngineWarning[] = "parallel: Warning:";
@@ -135,6 +136,9 @@ int tallyProgress(int argc, char** argv) {
     }
     if (records >= 0) countRecords(records, recordText, used, progress);
     if (got <= 0) break;
+    // Once the engine has ended, what still holds the messages open is not one of its jobs (a
+    // process it left behind): the messages end when none is waiting.
+    if (ready == 0 && access((scratch + kEngineEndedFile).c_str(), F_OK) == 0) break;
     if (progress.columns > 0 && nowSeconds() - progress.drawn >= kDrawEveryMs / 1000.0) {
       drawLine(progress);
     }

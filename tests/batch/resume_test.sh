@@ -58,8 +58,8 @@ STOP
 chmod +x "$work/stop/mkfifo"
 status=0
 export REAL_PATH=$PATH
-PATH="$work/stop:$PATH" "$batch" -j 2 -o "$work/early" "${images[@]}" >"$work/third" 2>&1 ||
-  status=$?
+PATH="$work/stop:$PATH" timeout 120 "$batch" -j 2 -o "$work/early" "${images[@]}" \
+  >"$work/third" 2>&1 || status=$?
 [[ $status == 130 ]] || die "status $status after a stop while starting: $(cat "$work/third")"
 grep -q '^[0-9]* mirrored, 0 failed, 0 skipped, [0-9]* not run$' "$work/third" ||
   die "a stop while starting was not passed on: $(cat "$work/third")"
