@@ -65,6 +65,16 @@ run_batch() {
   expect_no_scratch "$outdir"
 }
 
+# expect_host_clean CASE: nothing of the batch is left in the host's TMPDIR. The host's side
+# removes its scratch once its channel has closed, which may be a moment after the batch ends.
+expect_host_clean() {
+  for _ in $(seq 1 50); do
+    [[ -n $(find "$host_tmp" -mindepth 1 -print -quit) ]] || return 0
+    sleep 0.1
+  done
+  die "scratch left on the host after $1: $(find "$host_tmp" -mindepth 1)"
+}
+
 # same_as_local OUTDIR: the mirrors and logs in OUTDIR are those of the single-machine run.
 same_as_local() {
   diff -r -x vantor16bit-batch.joblog -x vantor16bit-batch.results "$work/local" "$1" >&2 || die "$1 differs from one machine"
@@ -106,7 +116,7 @@ run_batch "$shared/out" shared_images --hosts "$work/host-only"
 diff -r -x vantor16bit-batch.joblog -x vantor16bit-batch.results -x "broken 'one'.log" "$work/local" "$shared/out" >&2 ||
   die "the shared run differs from one machine"
 expect_log "$shared/in/broken 'one'.pgm" "$shared/out/broken 'one'.log"
-[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host: $(find "$host_tmp" -mindepth 1)"
+expect_host_clean "the first batches"
 
 # Hosts that cannot run the batch, each named before anything runs.
 bad_host() {
@@ -219,7 +229,7 @@ for entry in "${done_before[@]}"; do
   [[ $name$'\t'$(stat -c %i:%Y "$out/$name") == "$entry" ]] || die "$name was mirrored again"
 done
 same_as_local "$out"
-[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host: $(find "$host_tmp" -mindepth 1)"
+expect_host_clean "the resume after a lost host"
 
 mkdir -p "$in/large" "$in/stop"
 make_image "$in/large/1.pgm" 300 200 1
@@ -243,11 +253,7 @@ set +m
 [[ $status == 130 ]] || die "status $status after SIGINT, not 130: $(cat "$work/stdout" "$work/stderr")"
 grep -q "^[0-9]* mirrored, 0 failed, 0 skipped, " "$work/stdout" || die "$(cat "$work/stdout")"
 expect_no_scratch "$out"
-for _ in $(seq 1 50); do
-  [[ -n $(find "$host_tmp" -mindepth 1 -print -quit) ]] || break
-  sleep 0.1
-done
-[[ -z $(find "$host_tmp" -mindepth 1 -print -quit) ]] || die "scratch left on the host: $(find "$host_tmp" -mindepth 1)"
+expect_host_clean "SIGINT"
 # shellcheck disable=SC2009 # the host's own processes, by namespace
 ! ip netns pids "$host_ns" | xargs -r ps -o args= -p | grep -v '^sshd: .*listener' ||
   die "processes left on the host"
