@@ -126,7 +126,8 @@ size_t countSlots(const std::string& scratch) {
 }
 
 bool readSlotPlans(const std::string& scratch, std::vector<SlotJob>& jobs) {
-  for (size_t number = 1; access(planFile(scratch, number).c_str(), F_OK) == 0; ++number) {
+  size_t count = countSlots(scratch);
+  for (size_t number = 1; number <= count; ++number) {
     SlotJob job;
     if (!readSlotPlan(scratch, number, job)) return false;
     jobs.push_back(job);
